@@ -1,0 +1,4 @@
+// Umbrella header of the core library.
+#pragma once
+
+#include "ZEL/Core/Platform.h"
