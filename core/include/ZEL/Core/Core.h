@@ -2,3 +2,4 @@
 #pragma once
 
 #include "ZEL/Core/Platform.h"
+#include "ZEL/Core/Math.h"
