@@ -1,6 +1,11 @@
 # Math, transforms and bit fields, URLs and streams.
 list(APPEND ZELCORE_SOURCES
   src/Math.cpp
+  src/Transform.cpp
+  src/BitField.cpp
 )
 list(APPEND ZELCORE_TESTS
+  tests/MathTest.cpp
+  tests/TransformTest.cpp
+  tests/BitFieldTest.cpp
 )
