@@ -1,0 +1,34 @@
+// The engine's configuration file with typed reads that fall back to a default.
+#pragma once
+
+#include <OgreConfigFile.h>
+
+#include <string>
+
+// Loaded with the separators tab, ':' and '=' and trimmed keys and values.
+// Typed reads convert the first value of a key as a whole, in decimal.
+class CustomConfigFile : public Ogre::ConfigFile
+{
+public:
+    // False when the file cannot be opened; never throws.
+    bool Load(const std::string& path);
+
+    int GetInt(const std::string& key, const std::string& section, int defaultValue) const;
+    float GetFloat(const std::string& key, const std::string& section, float defaultValue) const;
+    bool GetBool(const std::string& key, const std::string& section, bool defaultValue) const;
+    std::string GetString(const std::string& key, const std::string& section,
+                          const std::string& defaultValue) const;
+
+private:
+    // The first value of the key, or null when the section or key is missing.
+    const std::string* FindFirst(const std::string& key, const std::string& section) const;
+};
+
+// Strict decimal conversions of a whole text (sign allowed, no white space).
+bool ParseConfigInt(const std::string& text, int& out);
+bool ParseConfigFloat(const std::string& text, float& out);
+bool ParseConfigBool(const std::string& text, bool& out);
+
+// Writes the file through a temporary file of mode 0600 renamed over it, so a crash
+// never leaves half a file and only the owner can read it. False on any failure.
+bool WriteFileAtomically(const std::string& path, const std::string& content);
