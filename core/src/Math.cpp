@@ -27,32 +27,32 @@ float AbsoluteValue(float x)
 
 float Cos(float angle)
 {
-  return float(std::cos(angle));
+  return float(std::cos(double(angle)));
 }
 
 float Sin(float angle)
 {
-  return float(std::sin(angle));
+  return float(std::sin(double(angle)));
 }
 
 float Tan(float angle)
 {
-  return float(std::tan(angle));
+  return float(std::tan(double(angle)));
 }
 
 float ACos(float x)
 {
-  return std::acos(x);
+  return float(std::acos(double(x)));
 }
 
 float ASin(float x)
 {
-  return std::asin(x);
+  return float(std::asin(double(x)));
 }
 
 float ATan2(float y, float x)
 {
-  return std::atan2(y, x);
+  return float(std::atan2(double(y), double(x)));
 }
 
 float RadiansToDegrees(float x)

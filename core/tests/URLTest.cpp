@@ -84,10 +84,20 @@ const ParseCase PARSE_CASES[] = {
   {"", true, "", "", "", "", 0, "", "", "", "", "", ""},
   {"archive.tar.gz", true, "file", "", "", "", 0, "", "archive.tar", "gz", "", "archive.tar.gz",
    "file:///archive.tar.gz"},
+  // Hostile shapes: empty parts, climbing above the root, stray separators.
+  {"://", true, "", "", "", "", -1, "", "", "", "", "://", ""},
+  {"res://@", true, "res", "", "", "", -1, "", "", "", "", "res://@", "res:///"},
+  {"res://a:b@", true, "res", "a", "b", "", -1, "", "", "", "", "res://a:b@", "res://a:b@/"},
+  {"res://h/../../..", true, "res", "", "", "h", -1, "../../", ".", "", "", "res://h/../../..", "res://h/../../."},
+  {"file:///a/b/c/../../../../f", true, "file", "", "", "", -1, "a/../../", "f", "", "", "file:///a/../../f",
+   "file:///a/../../f"},
+  {"res://h/?=&=x&&", true, "res", "", "", "h", -1, "", "", "", "=x", "res://h/?=&=x&&", "res://h/?=x"},
   // Malformed: the parts set before the failure stay.
   {"C:/games/file.txt", false, "C", "", "", "", 0, "", "", "", "", "C:/games/file.txt", "C:///"},
   {"a:b", false, "a", "", "", "", 0, "", "", "", "", "a:b", "a:///"},
   {"res://host:x/a", false, "res", "", "", "", 0, "", "", "", "", "res://host:x/a", "res:///"},
+  {"res://:", false, "res", "", "", "", 0, "", "", "", "", "res://:", "res:///"},
+  {"res://h:/x", false, "res", "", "", "", 0, "", "", "", "", "res://h:/x", "res:///"},
   {"res://host:99999999999/a", false, "res", "", "", "", 0, "", "", "", "", "res://host:99999999999/a", "res:///"},
 };
 
