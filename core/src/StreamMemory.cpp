@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace ZEL {
 namespace Core {
@@ -152,6 +153,8 @@ unsigned int StreamMemory::Write(const void* buffer, unsigned int bytes)
 {
   if (!Writable() || !buffer || bytes == 0)
     return 0;
+  std::vector<unsigned char> copy;
+  buffer = Detach(buffer, bytes, copy);
   unsigned int offset = Tell();
   if ((unsigned long long)offset + bytes > capacity)
   {
@@ -178,6 +181,8 @@ unsigned int StreamMemory::PushFront(const void* buffer, unsigned int bytes)
 {
   if (!Writable() || !buffer || bytes == 0)
     return 0;
+  std::vector<unsigned char> copy;
+  buffer = Detach(buffer, bytes, copy);
   if ((unsigned long long)length + bytes > capacity)
   {
     if (bytes > ~0u - GROWTH || !Reallocate(bytes + GROWTH))
@@ -246,6 +251,15 @@ bool StreamMemory::Reallocate(unsigned int extra)
   position = start + offset;
   capacity += extra;
   return true;
+}
+
+const void* StreamMemory::Detach(const void* buffer, unsigned int bytes, std::vector<unsigned char>& copy) const
+{
+  const unsigned char* bytesIn = static_cast<const unsigned char*>(buffer);
+  if (bytesIn + bytes <= start || bytesIn >= start + capacity)
+    return buffer;
+  copy.assign(bytesIn, bytesIn + bytes);
+  return copy.data();
 }
 
 bool StreamMemory::Writable() const

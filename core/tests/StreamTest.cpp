@@ -282,6 +282,17 @@ TEST(StreamTest, EraseKeepsThePositionInside)
   EXPECT_EQ("01567", Bytes(stream));
 }
 
+// Growing or shifting the buffer must not pull the source bytes away from under the copy.
+TEST(StreamTest, WritesFromItsOwnBytes)
+{
+  StreamMemory stream(8);
+  stream.Write("abcdefgh");
+  EXPECT_EQ(8u, stream.Write(stream.RawStream(), 8));
+  EXPECT_EQ("abcdefghabcdefgh", Bytes(stream));
+  EXPECT_EQ(4u, stream.PushFront(stream.RawStream() + 2, 4));
+  EXPECT_EQ("cdefabcdefghabcdefgh", Bytes(stream));
+}
+
 TEST(StreamTest, PeekLeavesThePosition)
 {
   StreamMemory stream;

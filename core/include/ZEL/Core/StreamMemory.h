@@ -3,6 +3,8 @@
 
 #include "ZEL/Core/Stream.h"
 
+#include <vector>
+
 namespace ZEL {
 namespace Core {
 
@@ -54,6 +56,9 @@ private:
   void Window(unsigned char* data, unsigned int size, bool writable);
   // Grows an owned buffer by extra bytes; false when not owned or out of memory.
   bool Reallocate(unsigned int extra);
+  // Bytes that lie in this stream's own buffer are copied aside first, since growing or
+  // shifting the buffer would move them.
+  const void* Detach(const void* buffer, unsigned int bytes, std::vector<unsigned char>& copy) const;
   // Whether the bytes may be changed.
   bool Writable() const;
 
