@@ -1,0 +1,343 @@
+// The application object: construction, start-up order, main loop and shutdown order.
+#include "app/Game.h"
+
+#include "app/CustomConfigFile.h"
+#include "gameplay/Entity.h"
+#include "gameplay/GameMode.h"
+#include "gameplay/Physics.h"
+#include "network/LANFinder.h"
+#include "network/MasterClient.h"
+#include "network/Network.h"
+#include "presentation/CompositorEffects.h"
+#include "presentation/Decal.h"
+#include "presentation/Effect.h"
+#include "presentation/Input.h"
+#include "presentation/MiniMap.h"
+#include "presentation/ParticleEffects.h"
+#include "presentation/RocketInterface.h"
+#include "presentation/Sound.h"
+#include "presentation/UserInterface.h"
+#include "world/LightBaker.h"
+#include "world/VoxelLightMap.h"
+#include "world/World.h"
+
+#include <Bites/OgreBitesConfigDialog.h>
+#include <Bites/OgreWindowEventUtilities.h>
+#include <Ogre.h>
+#include <OgreDefaultHardwareBufferManager.h>
+#include <OgreOverlay.h>
+#include <OgreOverlayManager.h>
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+template<> CGame* Ogre::Singleton<CGame>::msSingleton = nullptr;
+
+volatile std::sig_atomic_t CGame::closeSignal = 0;
+
+namespace
+{
+// The built-in bot names, handed out in shuffled order.
+const char* const kBotNames[] = {"Ajax",  "Bramble", "Cinder", "Dusk",   "Ember", "Flint",
+                                 "Gale",  "Hollow",  "Ivy",    "Juniper", "Kestrel", "Lark",
+                                 "Moss",  "Nettle",  "Onyx",   "."};
+
+// The renderer every client uses, set up in code when no saved choice can be restored.
+const char* const kRenderSystemName = "OpenGL Rendering Subsystem";
+
+// Loads the plug-ins of plugins.cfg that need no display (no render systems).
+void LoadHeadlessPlugins(Ogre::Root& root, const std::string& pluginsFile)
+{
+    CustomConfigFile cfg;
+    if (!cfg.Load(pluginsFile))
+        return;
+    std::string folder = cfg.GetString("PluginFolder", "", "");
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    for (const std::string& plugin : cfg.getMultiSetting("Plugin"))
+        if (plugin.compare(0, 13, "RenderSystem_") != 0)
+            root.loadPlugin(folder + plugin);
+}
+}
+
+CGame::CGame()
+{
+    lightDirection.normalise();
+    enetInitialised = enet_initialize() == 0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    gameMode.reset(new CDeathMatch());
+    for (const char* name : kBotNames)
+        botNames.push_back(name);
+    std::shuffle(botNames.begin(), botNames.end(), std::minstd_rand(static_cast<unsigned>(std::rand())));
+    clockSource = [this] { return clock.getMilliseconds(); };
+}
+
+CGame::~CGame()
+{
+    Shutdown();
+}
+
+void CGame::Shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+
+    ProcessPendingRemovals();
+    if (lightBaker)
+        lightBaker->ClearLightMaps();
+    if (voxelLightMap)
+        voxelLightMap->Release();
+    DeleteEntities();
+    ClearEffects();
+    previewBlock.reset();
+    decals.clear();
+
+    network.reset();
+    masterClient.reset();
+    lanFinder.reset();
+    world.reset();
+    particleEffects.reset();
+    userInterface.reset();
+    rocketInterface.reset();
+    miniMap.reset();
+    input.reset();
+    // Managers that hold engine objects go before the engine root.
+    if (root && compositorEffects)
+        root->removeFrameListener(compositorEffects.get());
+    compositorEffects.reset();
+    voxelLightMap.reset();
+    lightBaker.reset();
+    gameMode.reset();
+    physics.reset();
+    sceneManager = nullptr;
+    camera = nullptr;
+    renderWindow = nullptr;
+    root.reset();
+    headlessBufferManager.reset();
+    interpolationAffectorFactory.reset();
+    colourCodeTextAreaFactory.reset();
+    if (enetInitialised)
+        enet_deinitialize();
+    enetInitialised = false;
+    sound.reset();
+}
+
+bool CGame::Setup(bool forceConfigDialog)
+{
+    if (dedicated)
+    {
+        // No display: the root gets no render system; meshes, skeletons and materials
+        // still load through the default hardware buffers.
+        root.reset(new Ogre::Root("", "", "tarn.log"));
+        LoadHeadlessPlugins(*root, "plugins.cfg");
+        headlessBufferManager.reset(new Ogre::DefaultHardwareBufferManager());
+    }
+    else
+    {
+        root.reset(new Ogre::Root("plugins.cfg", "render.cfg", "tarn.log"));
+    }
+    world.reset(new CWorld());
+    sound.reset(new CSound());
+    LoadResourceLocations();
+
+    if (!dedicated)
+    {
+        const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+        if (forceConfigDialog && haveDisplay)
+        {
+            if (!root->showConfigDialog(OgreBites::getNativeConfigDialog()))
+                return false;
+        }
+        else if (!root->restoreConfig())
+        {
+            Ogre::RenderSystem* renderSystem = root->getRenderSystemByName(kRenderSystemName);
+            if (!renderSystem)
+                OGRE_EXCEPT(Ogre::Exception::ERR_RENDERINGAPI_ERROR,
+                            "The OpenGL render system is not loaded (see plugins.cfg)", "CGame::Setup");
+            renderSystem->setConfigOption("Full Screen", "No");
+            renderSystem->setConfigOption("Video Mode", "800 x 600");
+            root->setRenderSystem(renderSystem);
+            root->saveConfig();
+        }
+    }
+    CreateRenderWindow();
+
+    // The "Interpolation" affector and "ColourCodeTextArea" element factories come with
+    // their effects and overlays.
+
+    try
+    {
+        sceneManager = root->createSceneManager("OctreeSceneManager", "MainScene");
+    }
+    catch (const Ogre::Exception&)
+    {
+        sceneManager = root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "MainScene");
+    }
+    CreateCamera();
+    CreateViewports();
+    Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::FO_LINEAR, Ogre::FO_LINEAR,
+                                                                     Ogre::FO_LINEAR);
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (groups.resourceGroupExists("Bootstrap"))
+        groups.initialiseResourceGroup("Bootstrap");
+    groups.initialiseAllResourceGroups();
+
+    physics.reset(new CPhysics());
+    if (!dedicated)
+        sound->Initialise();
+    input.reset(new CInput());
+    world->LoadBlockTypes("blocks.cfg");
+    network.reset(new CNetwork());
+    masterClient.reset(new CMasterClient());
+    lanFinder.reset(new CLANFinder());
+    userInterface.reset(new CUserInterface());
+    rocketInterface.reset(new CRocketInterface());
+    world->SetTheme(CWorld::GetDefaultThemeName());
+    particleEffects.reset(new CParticleEffects());
+    miniMap.reset(new CMiniMap());
+    lightBaker.reset(new CLightBaker());
+    voxelLightMap.reset(new CVoxelLightMap());
+    compositorEffects.reset(new CCompositorEffects());
+    root->addFrameListener(compositorEffects.get());
+
+    LoadServerConfig();
+    LoadUserConfig();
+    CreateWeaponAnimations();
+    PreparePlayerAnimations();
+    Ogre::MovableObject::setDefaultVisibilityFlags(1);
+    if (!dedicated)
+        SetUpScene();
+    PostInitialise();
+    return true;
+}
+
+void CGame::Go(bool forceConfigDialog)
+{
+    if (!Setup(forceConfigDialog))
+        return;
+    if (Ogre::RenderSystem* renderSystem = root->getRenderSystem())
+        renderSystem->_initRenderTargets();
+    if (IsWindowClosed())
+        return;
+    for (;;)
+    {
+        if (batchLightMapsRequested)
+            RunBatchLightMaps();
+        Frame();
+        if (quitRequested)
+        {
+            SaveUserConfig();
+            SaveServerConfig();
+            return;
+        }
+        OgreBites::WindowEventUtilities::messagePump();
+        if (IsWindowClosed())
+            return;
+    }
+}
+
+bool CGame::IsWindowClosed() const
+{
+    if (closeSignal)
+        return true;
+    return !dedicated && (!renderWindow || renderWindow->isClosed());
+}
+
+void CGame::RenderFrame()
+{
+    root->renderOneFrame();
+}
+
+void CGame::CreateRenderWindow()
+{
+    renderWindow = root->initialise(true, "Tarn");
+}
+
+void CGame::CreateCamera()
+{
+    camera = sceneManager->createCamera("PlayerCam");
+    camera->setNearClipDistance(1.0f);
+    camera->setFarClipDistance(5000.0f);
+    // The camera is placed and turned through a node of its own.
+    sceneManager->getRootSceneNode()->createChildSceneNode("PlayerCam")->attachObject(camera);
+}
+
+void CGame::CreateViewports()
+{
+    Ogre::Viewport* viewport = renderWindow->addViewport(camera, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    viewport->setBackgroundColour(Ogre::ColourValue(0, 0, 0, 1));
+    camera->setAspectRatio(Ogre::Real(viewport->getActualWidth()) / Ogre::Real(viewport->getActualHeight()));
+}
+
+void CGame::PostInitialise()
+{
+    SetGameState(MAIN_MENU);
+    // The start-up script "autoexec" is imported once the script host exists.
+}
+
+std::string CGame::GetVersion() const
+{
+    return std::to_string(versionMajor) + "." + std::to_string(versionMinor) + "." + std::to_string(versionRevision);
+}
+
+void CGame::SetShadowType(int type)
+{
+    shadowType = static_cast<SHADOW_TYPE>(type);
+    Ogre::Viewport* viewport =
+        renderWindow && renderWindow->getNumViewports() > 0 ? renderWindow->getViewport(0) : nullptr;
+    const bool dynamicShadows = shadowType == SHADOW_DYNAMIC;
+    if (sceneManager)
+        sceneManager->setShadowTechnique(dynamicShadows ? Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED
+                                                        : Ogre::SHADOWTYPE_NONE);
+    if (viewport)
+        viewport->setMaterialScheme(dynamicShadows ? "Shadow" : "Default");
+}
+
+bool CGame::GetShowFPS() const
+{
+    return fpsShown;
+}
+
+void CGame::SetShowFPS(bool show)
+{
+    fpsShown = show;
+    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
+    {
+        if (Ogre::Overlay* overlay = overlays->getByName("FPS"))
+        {
+            if (show)
+                overlay->show();
+            else
+                overlay->hide();
+        }
+    }
+}
+
+void CGame::SetPlayerColor(int color)
+{
+    playerColor = color;
+    if (gameMode && gameMode->GetGameModeType() == DM && network)
+        network->NotifyLocalColor();
+}
+
+float CGame::GetAspectRatio() const
+{
+    if (!renderWindow || renderWindow->getHeight() == 0)
+        return 1.0f;
+    return float(renderWindow->getWidth()) / float(renderWindow->getHeight());
+}
+
+void CGame::ResetCameraSettings()
+{
+    cameraElevation = 80.0f;
+    cameraDistance = 90.0f;
+}
+
+float CGame::GetStep() const
+{
+    return physics ? physics->GetStep() : defaultStep;
+}

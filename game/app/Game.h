@@ -1,0 +1,273 @@
+// The application object: owns the engine and every manager, runs the main loop.
+#pragma once
+
+#include "app/GameEnums.h"
+#include "app/IntervalTimer.h"
+
+#include <OgreSingleton.h>
+#include <OgreTimer.h>
+#include <OgreVector.h>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <csignal>
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Ogre
+{
+class Camera;
+class Root;
+class SceneManager;
+class RenderWindow;
+class SceneNode;
+class SubEntity;
+class Entity;
+class HardwareBufferManager;
+}
+
+class CEntity;
+class CPlayer;
+class CWorld;
+class CUserInterface;
+class CParticleEffects;
+class CNetwork;
+class CMasterClient;
+class CLANFinder;
+class CMiniMap;
+class CInput;
+class CPhysics;
+class CSound;
+class CLightBaker;
+class CVoxelLightMap;
+class CCompositorEffects;
+class CGameMode;
+class CRocketInterface;
+class CDecal;
+class CEffect;
+class CustomConfigFile;
+
+// The one application object of Tarn and (as CDedicatedGame) of TarnServer. It creates
+// the engine root and every manager in a fixed order (Setup), runs the main loop (Go,
+// one Frame per iteration), switches game states and releases everything in a fixed
+// order when destroyed. Managers do the work; CGame orders and dispatches.
+class CGame : public Ogre::Singleton<CGame>
+{
+public:
+    // Length of one physics step when no physics exists yet, seconds.
+    static constexpr float defaultStep = 0.015f;
+    // Steps run per frame at most; time still owed after them is dropped.
+    static const int maxStepsPerFrame = 8;
+    // Pause between the end of a match and the next map, seconds.
+    static constexpr float endOfGamePause = 15.0f;
+
+    CGame();
+    virtual ~CGame();
+
+    // Start-up in the fixed order; false only when the renderer dialog is cancelled.
+    bool Setup(bool forceConfigDialog);
+    // Setup, then the main loop until a quit is requested or the window closes.
+    void Go(bool forceConfigDialog);
+    // One iteration of the main loop.
+    void Frame();
+
+    virtual void RenderFrame();
+    virtual void CreateRenderWindow();
+    virtual void CreateCamera();
+    virtual void CreateViewports();
+    virtual void PostInitialise();
+
+    // Accessors that scripts and other subsystems use.
+    std::string GetVersion() const;
+    void Quit() { quitRequested = true; }
+    bool IsQuitRequested() const { return quitRequested; }
+    GAME_STATE GetGameState() const { return gameState; }
+    CGameMode* GetGameMode() const { return gameMode.get(); }
+    std::string GetPlayerName() const { return playerName; }
+    void SetShadowType(int type);
+    bool GetShowFPS() const;
+    void SetShowFPS(bool show);
+    void SetPlayerColor(int color);
+    float GetAspectRatio() const;
+    boost::weak_ptr<CPlayer> GetLocalPlayer() const { return localPlayer; }
+    boost::weak_ptr<CPlayer> GetViewedPlayer() const { return viewedPlayer; }
+    void ResetCameraSettings();
+
+    // Game states and the loading queue.
+    void SetGameState(GAME_STATE state);
+    void ProcessLoadStep();
+    void CreateLightMaps(bool generate);
+    bool IsLoading() const;
+    // Queues batch light-map generation for the top of the main loop (refused on the
+    // dedicated server and while connected).
+    bool CreateBatchLightMaps();
+    bool ChangeMap(const std::string& name);
+    void ResetClock();
+    void ConfigureOctree();
+    void PrepareLightMaps();
+    bool BakeLightMapStep();
+    const std::deque<LOAD_STEP>& GetLoadSteps() const { return loadSteps; }
+
+    // Entity, effect and decal registries.
+    boost::shared_ptr<CEntity> AddEntity(CEntity* entity);
+    void RemoveEntity(CEntity* entity);
+    void ProcessPendingRemovals();
+    void DeleteEntities();
+    void AddEffect(CEffect* effect);
+    bool RemoveEffect(CEffect* effect);
+    void ClearEffects();
+    boost::shared_ptr<CDecal> AddDecal(CDecal* decal);
+    const std::multimap<std::string, boost::shared_ptr<CEntity>>& GetEntities() const { return entities; }
+    const std::vector<CEffect*>& GetEffects() const { return effects; }
+    const std::list<boost::shared_ptr<CDecal>>& GetDecals() const { return decals; }
+
+    // Match control.
+    void SetGameMode(int mode);
+    bool SetMap(const std::string& name);
+    void SyncGameTime(float serverTime);
+    void SetEndOfGame(bool value);
+    bool IsTeamAllowed(int team) const;
+    void SetPlayerName(const std::string& name, bool temporary);
+    std::string MakeUniquePlayerName(const std::string& name) const;
+    bool IsPlayerNameTaken(const std::string& name) const;
+    std::string NextBotName();
+    void UpdateBotFill();
+    float GetMatchTime() const { return gameTime + gameTimeOffset; }
+
+    // Configuration files.
+    void LoadResourceLocations();
+    void LoadUserConfig();
+    void SaveUserConfig();
+    void SetDefaultUserConfig();
+    void LoadServerConfig();
+    void SaveServerConfig();
+    void SetDefaultMapCycle();
+    // The built-in map cycle.
+    static const std::vector<std::string>& GetDefaultMapCycle();
+
+    // Player skeleton, animation tables and scene.
+    void CreateWeaponAnimations();
+    void PreparePlayerAnimations();
+    void SetUpScene();
+    void MakeAnimationRelative(const std::string& meshName, const std::string& animationName,
+                               const std::string& referenceName);
+    void StripNodeTracks(const std::string& meshName, const std::string& animationName,
+                         const std::set<unsigned short>& handles);
+    std::set<unsigned short> LowerBodyBones();
+    std::string FindBlockMesh(const std::string& meshName);
+    Ogre::Entity* CreateBlockEntity(const std::string& entityName, const std::string& meshName,
+                                    Ogre::SceneManager* sceneManager = nullptr);
+
+    // The millisecond clock of the main loop; replaceable for tests.
+    void SetClockSource(std::function<unsigned long()> source) { clockSource = std::move(source); }
+    // Set from a signal handler: counts as the window being closed.
+    static volatile std::sig_atomic_t closeSignal;
+    bool IsWindowClosed() const;
+
+    // Data members (scripts and the console bind many of them directly).
+    bool renderBotAim = false;
+    bool showNames = true;
+    bool autoSwitch = false;
+    bool friendlyFire = false;
+    bool dynamicFlag = true;
+    std::string playerName;
+    std::string configuredName;
+    int playerColor = 0;
+    float cameraElevation = 80.0f;
+    float cameraDistance = 90.0f;
+    int maxDecals = 100;
+    int timeLimit = 30;           // minutes; 0 or less: none
+    int captureLimit = 5;
+    int dmFragLimit = 30;
+    int tdmFragLimit = 100;
+    int botFill = 0;
+    bool noBlood = false;
+    boost::shared_ptr<Ogre::Root> root;
+    Ogre::Camera* camera = nullptr;
+    Ogre::SceneManager* sceneManager = nullptr;
+    Ogre::RenderWindow* renderWindow = nullptr;
+    float frameAccumulator = 0.0f;  // seconds owed to the physics steps (negative: owed)
+    Ogre::Vector3 freeCameraMove = Ogre::Vector3::ZERO;
+    bool quitRequested = false;
+    GAME_STATE gameState = MAIN_MENU;
+    SHADOW_TYPE shadowType = SHADOW_STATIC;
+    int editorRotation = 0;
+    boost::shared_ptr<CEntity> previewBlock;
+    Ogre::SceneNode* cannotPlaceBoxNode = nullptr;
+    Ogre::SceneNode* canPlaceBoxNode = nullptr;
+    Ogre::SceneNode* editorSpinNode = nullptr;
+    float editorSpinAngle = 0.0f;
+    boost::weak_ptr<CPlayer> localPlayer;
+    boost::weak_ptr<CPlayer> viewedPlayer;
+    boost::shared_ptr<CWorld> world;
+    boost::shared_ptr<CUserInterface> userInterface;
+    boost::shared_ptr<CParticleEffects> particleEffects;
+    boost::shared_ptr<CNetwork> network;
+    boost::shared_ptr<CMasterClient> masterClient;
+    boost::shared_ptr<CLANFinder> lanFinder;
+    boost::shared_ptr<void> interpolationAffectorFactory;
+    boost::shared_ptr<void> colourCodeTextAreaFactory;
+    boost::shared_ptr<CMiniMap> miniMap;
+    boost::shared_ptr<CInput> input;
+    boost::shared_ptr<CPhysics> physics;
+    boost::shared_ptr<CSound> sound;
+    boost::shared_ptr<CLightBaker> lightBaker;
+    boost::shared_ptr<CVoxelLightMap> voxelLightMap;
+    boost::shared_ptr<CCompositorEffects> compositorEffects;
+    boost::shared_ptr<CGameMode> gameMode;
+    boost::shared_ptr<CRocketInterface> rocketInterface;
+    std::list<boost::shared_ptr<CDecal>> decals;
+    std::multimap<std::string, boost::shared_ptr<CEntity>> entities;
+    std::vector<CEffect*> effects;
+    std::deque<Ogre::SubEntity*> lightMapWork;
+    std::deque<LOAD_STEP> loadSteps;
+    Ogre::Vector3 cameraOffset = Ogre::Vector3::ZERO;
+    std::string userConfigPath = "user.cfg";
+    std::string serverConfigPath = "server.cfg";
+    std::string selectedBlockType;
+    int versionMajor = 1;
+    int versionMinor = 1;
+    int versionRevision = 0;
+    Ogre::Timer clock;
+    int lightMapWorkTotal = 0;
+    bool inPhysicsStep = false;
+    bool endOfGame = false;
+    bool dedicated = false;
+    bool returnToMenu = false;
+    bool lightMapsReady = false;
+    bool batchLightMaps = false;
+    std::set<CEntity*> pendingRemovals;
+    float gameTime = 0.0f;
+    float gameTimeOffset = 0.0f;
+    Ogre::Vector3 lightDirection = Ogre::Vector3(0.4f, -1.0f, -0.4f);
+    IntervalTimer endOfGameTimer{endOfGamePause, 0, false};
+    IntervalTimer botFillTimer{1.0f, -1, false};
+    std::deque<std::string> botNames;
+
+protected:
+    // Step length of the physics, read afresh at every use.
+    float GetStep() const;
+    // Releases every manager in the shutdown order; safe to call twice.
+    void Shutdown();
+
+private:
+    void PlaceCamera(float step);
+    void RunBatchLightMaps();
+
+    boost::shared_ptr<Ogre::HardwareBufferManager> headlessBufferManager;
+    std::function<unsigned long()> clockSource;
+    bool fpsShown = false;
+    unsigned long previousClockReading = 0;
+    bool inEffectPass = false;
+    std::vector<CEffect*> deadEffects;     // removed during the effect pass, deleted after it
+    bool batchLightMapsRequested = false;
+    bool enetInitialised = false;
+    bool shutDown = false;
+};

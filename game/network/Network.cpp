@@ -1,0 +1,255 @@
+// The network endpoint: the ENet host, its peers and the per-step pump.
+#include "network/Network.h"
+
+#include "app/Game.h"
+#include "network/LANFinder.h"
+#include "network/MasterClient.h"
+#include "presentation/UserInterface.h"
+
+#include <OgreLogManager.h>
+#include <enet/enet.h>
+
+template<> CNetwork* Ogre::Singleton<CNetwork>::msSingleton = nullptr;
+
+namespace
+{
+const int kChannelCount = 3;
+
+void Print(const std::string& text, bool important = false)
+{
+    if (CUserInterface* ui = CUserInterface::getSingletonPtr())
+        ui->AppendConsole(text, important);
+}
+
+// Dotted IPv4 address (first octet in the lowest byte, as ENet stores it) and port.
+std::string FormatAddress(enet_uint32 host, int port)
+{
+    return std::to_string(host & 0xff) + "." + std::to_string((host >> 8) & 0xff) + "." +
+           std::to_string((host >> 16) & 0xff) + "." + std::to_string((host >> 24) & 0xff) + ":" +
+           std::to_string(port);
+}
+}
+
+CNetwork::CNetwork()
+{
+    if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
+        networkLog = logs->createLog("Network.log", false, false, true);
+}
+
+CNetwork::~CNetwork()
+{
+    Disconnect();
+    if (networkLog)
+        Ogre::LogManager::getSingleton().destroyLog(networkLog);
+}
+
+int CNetwork::GetServerPort() const
+{
+    return IsServer() ? host->address.port : 0;
+}
+
+bool CNetwork::StartServer()
+{
+    if (host)
+    {
+        if (isServer)
+        {
+            Print("Server already started, you cannot start a second server.");
+            return false;
+        }
+        Disconnect();
+    }
+    CGame& game = CGame::getSingleton();
+    if (serverName.empty())
+        serverName = game.GetPlayerName() + "'s Server";
+    const int port = serverPort < 1 ? defaultPort : serverPort;
+
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    host = enet_host_create(&address, maxPeers, kChannelCount, 0, 0);
+    if (!host)
+        return false;
+
+    game.ResetCameraSettings();
+    isServer = true;
+    game.SetGameState(PLAY);
+    if (!host)
+        return false;   // the state change ended hosting
+
+    Print("Starting server on port " + std::to_string(port) + "...");
+    if (CMasterClient* master = CMasterClient::getSingletonPtr())
+        master->RegisterServer(host);
+    if (CLANFinder* lan = CLANFinder::getSingletonPtr())
+        lan->StartAnswering();
+    return true;
+}
+
+bool CNetwork::Disconnect()
+{
+    if (!host)
+        return false;
+    if (isServer)
+    {
+        Print("Shutting down server.");
+        if (CMasterClient* master = CMasterClient::getSingletonPtr())
+            master->UnregisterServer(host);
+        if (CLANFinder* lan = CLANFinder::getSingletonPtr())
+            lan->StopAnswering();
+    }
+    else
+    {
+        Print("Disconnecting.");
+    }
+    for (ENetPeer* peer : peers)
+        enet_peer_disconnect(peer, 0);
+
+    // Let the peers say goodbye; each wait ends after a second without events.
+    ENetEvent event;
+    while (!peers.empty() && enet_host_service(host, &event, 1000) > 0)
+    {
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            OnPeerDisconnected(event.peer);
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+    while (!peers.empty())
+    {
+        ENetPeer* peer = *peers.begin();
+        enet_peer_disconnect_now(peer, 0);
+        OnPeerDisconnected(peer);
+    }
+
+    isConnecting = false;
+    enet_host_destroy(host);
+    host = nullptr;
+    isServer = false;
+    if (CGame* game = CGame::getSingletonPtr())
+        game->returnToMenu = true;
+    return true;
+}
+
+void CNetwork::Update(float)
+{
+    if (!host)
+        return;
+    ENetEvent event;
+    while (host && enet_host_service(host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            OnPeerConnected(event.peer);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnPeerDisconnected(event.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            enet_packet_destroy(event.packet);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CNetwork::OnPeerConnected(ENetPeer* peer)
+{
+    if (!host)
+        return;
+    peers.insert(peer);
+    const std::string address = FormatAddress(peer->address.host, peer->address.port);
+    if (isServer)
+    {
+        CGame* game = CGame::getSingletonPtr();
+        const int localPlayers = game && game->dedicated ? 0 : 1;
+        if (maxPlayers >= static_cast<int>(peers.size()) + localPlayers)
+        {
+            Print("Client " + address + " is attempting to connect...");
+        }
+        else
+        {
+            Print("Client " + address + " attempted to connect but server is full...");
+            enet_peer_disconnect_later(peer, 0);
+        }
+    }
+    else
+    {
+        if (peers.size() == 1)
+        {
+            Print("Connection accepted!", true);
+            isConnecting = false;
+        }
+        else
+        {
+            Print("Rejected duplicate connection!");
+            enet_peer_disconnect(peer, 0);
+        }
+    }
+}
+
+void CNetwork::OnPeerDisconnected(ENetPeer* peer)
+{
+    if (!isServer && peers.size() == 1 && peers.count(peer))
+    {
+        Print("Disconnected", true);
+        if (CGame* game = CGame::getSingletonPtr())
+            game->returnToMenu = true;
+    }
+    peer->data = nullptr;
+    peers.erase(peer);
+}
+
+void CNetwork::OnGameStateChanged()
+{
+    if (!host)
+        return;
+    CGame& game = CGame::getSingleton();
+    if (game.gameState != PLAY)
+    {
+        if (!isConnecting)
+            Disconnect();
+    }
+}
+
+void CNetwork::NotifyEndGame(bool)
+{
+}
+
+void CNetwork::NotifyGameTime()
+{
+}
+
+void CNetwork::NotifyLocalColor()
+{
+}
+
+void CNetwork::NotifyRestartRound()
+{
+}
+
+void CNetwork::NotifyPlayerChangeTeam(CPlayer*)
+{
+}
+
+void CNetwork::AddPlayer(const boost::shared_ptr<CPlayer>&)
+{
+}
+
+void CNetwork::RemovePlayer(int)
+{
+}
+
+void CNetwork::OnLocalNameChanged(const std::string&)
+{
+}
+
+void CNetwork::SendPlayerChangeTeam(int, int)
+{
+}
+
+bool CNetwork::IsNameTaken(const std::string& name) const
+{
+    const CGame* game = CGame::getSingletonPtr();
+    return game && !game->dedicated && game->GetPlayerName() == name;
+}

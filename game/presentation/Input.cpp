@@ -1,0 +1,43 @@
+// Keyboard and mouse input.
+#include "presentation/Input.h"
+
+#include "app/Game.h"
+
+#include <OgreCamera.h>
+
+template<> CInput* Ogre::Singleton<CInput>::msSingleton = nullptr;
+
+CInput::CInput() = default;
+
+CInput::~CInput() = default;
+
+void CInput::Update(float)
+{
+}
+
+void CInput::CenterMouse()
+{
+    mouseX = 0.5f;
+    mouseY = 0.5f;
+}
+
+Ogre::Ray CInput::GetMouseRay() const
+{
+    Ogre::Camera* camera = CGame::getSingleton().camera;
+    if (!camera)
+        return Ogre::Ray();
+    return camera->getCameraToViewportRay(mouseX, mouseY);
+}
+
+void CInput::SetDefaultKeys()
+{
+}
+
+void CInput::LoadKeys(const CustomConfigFile&)
+{
+}
+
+void CInput::SaveKeys(std::ostream& out) const
+{
+    out << "[Keys]\n";
+}

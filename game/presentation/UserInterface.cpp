@@ -1,0 +1,157 @@
+// Console line store, chat, HUD and menu steps.
+#include "presentation/UserInterface.h"
+
+#include "app/Game.h"
+
+#include <OgreLogManager.h>
+
+#include <cctype>
+
+template<> CUserInterface* Ogre::Singleton<CUserInterface>::msSingleton = nullptr;
+
+namespace
+{
+const char* const kConsoleLogName = "Console.log";
+}
+
+CUserInterface::CUserInterface()
+{
+    if (!Ogre::LogManager::getSingletonPtr())
+    {
+        new Ogre::LogManager();
+        ownsLogManager = true;
+    }
+    // In memory only: debugger output on, no file.
+    consoleLog = Ogre::LogManager::getSingleton().createLog(kConsoleLogName, false, true, true);
+    consoleLog->addListener(this);
+}
+
+CUserInterface::~CUserInterface()
+{
+    if (consoleLog)
+    {
+        consoleLog->removeListener(this);
+        Ogre::LogManager::getSingleton().destroyLog(consoleLog);
+        consoleLog = nullptr;
+    }
+    if (ownsLogManager)
+        delete Ogre::LogManager::getSingletonPtr();
+}
+
+void CUserInterface::AppendConsole(const std::string& text, bool important)
+{
+    if (consoleLog)
+        consoleLog->logMessage(text, important ? Ogre::LML_CRITICAL : Ogre::LML_NORMAL, false);
+    if (capturing)
+        capturedLines.push_back(text);
+}
+
+void CUserInterface::PrintConsoleLines(const std::vector<std::string>& lines, bool important)
+{
+    for (const std::string& line : lines)
+        AppendConsole(line, important);
+}
+
+void CUserInterface::messageLogged(const Ogre::String& message, Ogre::LogMessageLevel lml, bool,
+                                   const Ogre::String&, bool&)
+{
+    CGame* game = CGame::getSingletonPtr();
+    if (game && game->dedicated)
+        return;
+    if (lml == Ogre::LML_TRIVIAL)
+        return;
+    // A critical line also becomes a system line of the chat, shown by the chat overlay.
+    consoleLines.push_back(StripColorCodes(message));
+    while (static_cast<int>(consoleLines.size()) > maxConsoleLines && !consoleLines.empty())
+        consoleLines.pop_front();
+}
+
+void CUserInterface::BeginConsoleCapture()
+{
+    capturedLines.clear();
+    capturing = true;
+}
+
+std::vector<std::string> CUserInterface::EndConsoleCapture()
+{
+    capturing = false;
+    return capturedLines;
+}
+
+bool CUserInterface::ParseGameMode(const std::string& text, GAME_MODE& out)
+{
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "ctf")
+        out = CTF;
+    else if (lower == "dm")
+        out = DM;
+    else if (lower == "tdm")
+        out = TDM;
+    else
+        return false;
+    return true;
+}
+
+std::string CUserInterface::GetGameModeName(int mode)
+{
+    switch (mode)
+    {
+    case CTF: return "ctf";
+    case DM: return "dm";
+    case TDM: return "tdm";
+    default: return "";
+    }
+}
+
+std::string CUserInterface::GetTeamName(int team)
+{
+    switch (team)
+    {
+    case BLUE: return MakeColorCode(3) + "blue team" + MakeColorCode(0);
+    case RED: return MakeColorCode(2) + "red team" + MakeColorCode(0);
+    case NEUTRAL: return MakeColorCode(1) + "neutral team" + MakeColorCode(0);
+    default: return MakeColorCode(1) + "default" + MakeColorCode(0);
+    }
+}
+
+void CUserInterface::Update(float)
+{
+}
+
+void CUserInterface::UpdateHud()
+{
+}
+
+void CUserInterface::OnGameStateChanged()
+{
+}
+
+void CUserInterface::ShowSelectTeam()
+{
+}
+
+void CUserInterface::ShowLightmapsPopup()
+{
+}
+
+std::string MakeColorCode(int index)
+{
+    return std::string("^") + static_cast<char>('0' + index);
+}
+
+std::string StripColorCodes(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '8')
+        {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}

@@ -1,0 +1,24 @@
+// The dedicated server's application object: hosts the map cycle and shows nothing.
+#pragma once
+
+#include "app/Game.h"
+
+// CGame with the dedicated flag: no window, no viewport, no rendering, no sound device.
+// As soon as start-up ends it loads the next map of the cycle and starts hosting.
+class CDedicatedGame : public CGame
+{
+public:
+    // port 0: the configured default.
+    explicit CDedicatedGame(int port);
+
+    void RenderFrame() override;
+    void CreateRenderWindow() override;
+    void CreateViewports() override;
+    void PostInitialise() override;
+
+    int port;
+};
+
+// The listening port of a "-port=" value: 1..65535, else 0 (the default) and a warning
+// in `warning`. A missing value gives 0 without warning.
+int ParseServerPort(const std::string* text, std::string& warning);
