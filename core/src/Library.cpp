@@ -1,19 +1,53 @@
 // The core library's process-wide state, defined in this one translation unit so that it is
 // built in a fixed order when the library loads and torn down in reverse when it unloads.
 #include "ZEL/Core/Core.h"
+#include "CoreState.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
 
 namespace ZEL {
 namespace Core {
 
+// 0. Constant-initialised state: ready before anything is constructed, never destroyed.
+namespace {
+char emptyStringBuffer[4];
+}
+char* StringStorage::empty_string = emptyStringBuffer;
+StringStore* State::stringStore = nullptr;
+char State::formatBuffer[1024];
+LogInterface* State::logSink = nullptr;
+int State::liveObjects = 0;
+
 // 1. Data-source column names (creates the string store).
+const String DataSource::CHILD_SOURCE("#child_data_source");
+const String DataSource::DEPTH("#depth");
+const String DataSource::NUM_CHILDREN("#num_children");
 
 // 2. Data-source registry.
+State::DataSourceRegistry State::dataSources;
 
-// 3. Dictionary deleted-entry key.
+// 3. Dictionary deleted-entry key, made unique by the key object's own address.
+const String State::dictionaryDeletedKey(128, "###DUMMYZELDICTKEY%" PRIuPTR "###",
+                                         (uintptr_t)&State::dictionaryDeletedKey);
 
 // 4. Factory registry of makers.
+State::FactoryRegistry State::factory;
 
-// 5. Random seed, stream protocol list.
+// 5. Random seed, stream protocol list. At unload the protocols go first, then the string
+// store; strings released after that go straight back to the C allocator.
+class LibraryLifeCycle {
+public:
+  LibraryLifeCycle() {
+    srand((unsigned int)time(nullptr));
+  }
+  ~LibraryLifeCycle() {
+    StringStorage::OnLibraryShutdown();
+  }
+};
+static LibraryLifeCycle lifeCycle;
 
 // 6. Type registry with the intrinsic types and the class type of ScriptInterface.
 

@@ -32,9 +32,9 @@ public:
   // Whether the field was requested and the current row has a value for it.
   bool IsFieldSet(const String& field) const;
   // The current row's value of the field; the empty string when it is not set.
-  const String& Get(const String& field) const;
+  String Get(const String& field) const;
   // The current row's value at a position of the field list; empty when not set.
-  const String& Get(unsigned int index) const;
+  String Get(unsigned int index) const;
 
 private:
   void LoadRow();

@@ -93,11 +93,15 @@ public:
   // The interning copy: the source's text enters the store and both strings share it.
   StringBase& operator=(const StringBase& other) {
     other.Intern();
-    StringStorage::AddReference(other.node);
+    // Read the source before releasing: it may be this very string.
+    void* sharedNode = other.node;
+    char* sharedText = other.text;
+    const unsigned int sharedLength = other.length;
+    StringStorage::AddReference(sharedNode);
     ReleaseStorage();
-    node = other.node;
-    text = other.text;
-    length = other.length;
+    node = sharedNode;
+    text = sharedText;
+    length = sharedLength;
     return *this;
   }
   StringBase& operator=(const char* cText) {
