@@ -367,7 +367,7 @@ void CSquare::AddPortalLink(CSquare* target, int colour)
     link.cost = portalLinkCost;
     links.push_back(link);
     // In capture the flag red portals serve only red bots and blue portals only blue ones.
-    const bool ctf = WorldServices::GetGameMode() == CTF;
+    const bool ctf = WorldServices::Get().GetGameMode() == CTF;
     if (!ctf || colour != 0)
         blueLinks.push_back(link);
     if (!ctf || colour != 1)

@@ -117,7 +117,7 @@ bool CWorld::SetTheme(const std::string& name)
     if (theme == themes.end())
         return false;
     selectedTheme = name;
-    if (!WorldServices::IsDedicated())
+    if (!WorldServices::Get().IsDedicated())
     {
         const std::string& dir = theme->second.directory;
         CMaterialUtilities::SetMaterialTexture("World/Floor", dir + "/" + theme->second.floorTexture);
@@ -152,10 +152,10 @@ bool CWorld::LoadNextMapInCycle()
         loaded = LoadMap(*it, true);
     if (!loaded)
         return false;
-    const int mode = WorldServices::GetGameMode();
+    const int mode = WorldServices::Get().GetGameMode();
     if (mode < 0 || !CanPlayMode(mode))
-        WorldServices::SetDeathMatchMode();
-    WorldServices::ReenterGameState();
+        WorldServices::Get().SetDeathMatchMode();
+    WorldServices::Get().ReenterGameState();
     return true;
 }
 

@@ -54,5 +54,5 @@ void CWorld::FlushBlocksChanged()
     if (!blocksChanged)
         return;
     blocksChanged = false;
-    WorldServices::NotifyBlocksChanged();
+    WorldServices::Get().NotifyBlocksChanged();
 }

@@ -49,7 +49,7 @@ void CWorld::BuildWorldGeometry()
                                 Ogre::Vector3(W, 0, 0)};
     const Ogre::Vector3 up(0, h, 0);
 
-    if (!WorldServices::IsDedicated() && WorldServices::GetSceneManager())
+    if (!WorldServices::Get().IsDedicated() && WorldServices::Get().GetSceneManager())
     {
         const int c = chunkSize;
         const int nx = static_cast<int>(std::ceil(static_cast<float>(width) / c));
@@ -137,7 +137,7 @@ void CWorld::BuildWorldGeometry()
 
 void CWorld::AddWorldQuad(const WORLD_QUAD& q)
 {
-    Ogre::SceneManager* scene = WorldServices::GetSceneManager();
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
     if (!scene)
         return;
     const std::string& group = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
@@ -183,7 +183,7 @@ void CWorld::AddWorldQuad(const WORLD_QUAD& q)
 
 void CWorld::DestroyStaticGeometry()
 {
-    Ogre::SceneManager* scene = WorldServices::GetSceneManager();
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
     if (scene && scene->hasStaticGeometry(staticGeometryName))
         scene->getStaticGeometry(staticGeometryName)->reset();
 }
@@ -192,7 +192,7 @@ void CWorld::DestroyWorld()
 {
     entities.clear();
     updatedEntities.clear();
-    Ogre::SceneManager* scene = WorldServices::GetSceneManager();
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
     for (Ogre::SceneNode* node : worldNodes)
     {
         node->detachAllObjects();

@@ -296,10 +296,10 @@ bool CWorld::ParseMap(TiXmlDocument& document)
     }
     if (!rejected.empty())
     {
-        WorldServices::PrintConsole("Warning: " + std::to_string(rejected.size()) +
+        WorldServices::Get().PrintConsole("Warning: " + std::to_string(rejected.size()) +
                                     " blocks have changed or couldn't be found:");
         for (const std::string& name : rejected)
-            WorldServices::PrintConsole(name);
+            WorldServices::Get().PrintConsole(name);
     }
 
     CreateGrid(mapWidth, mapHeight);
@@ -329,7 +329,7 @@ bool CWorld::ParseMap(TiXmlDocument& document)
         square.RecomputeHeights();
     }
     if (dropped > 0)
-        WorldServices::PrintConsole(std::to_string(dropped) + " squares were not loaded correctly!");
+        WorldServices::Get().PrintConsole(std::to_string(dropped) + " squares were not loaded correctly!");
     return true;
 }
 

@@ -27,7 +27,7 @@ void CWorld::SetRenderWayPoints(bool on)
 
 void CWorld::RenderWayPoints()
 {
-    Ogre::SceneManager* scene = WorldServices::GetSceneManager();
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
     if (!scene)
         return;
     if (!waypointLines)
@@ -116,7 +116,7 @@ CSquare* CWorld::GetFlagSpawnSquare(int flagIndex)
 
 CSquare* CWorld::GetFarthestDeathmatchSpawn()
 {
-    return GetFarthestDeathmatchSpawn(WorldServices::GetLivingPlayerPositions());
+    return GetFarthestDeathmatchSpawn(WorldServices::Get().GetLivingPlayerPositions());
 }
 
 CSquare* CWorld::GetFarthestDeathmatchSpawn(const std::vector<Ogre::Vector2>& playerPositions)

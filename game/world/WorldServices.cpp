@@ -3,11 +3,23 @@
 
 #include <OgreRoot.h>
 
-namespace WorldServices
+namespace
 {
-std::function<void(const std::string&)> consoleSink;
+WorldServices defaultServices;
+WorldServices* installed = nullptr;
+}
 
-Ogre::SceneManager* GetSceneManager()
+WorldServices& WorldServices::Get()
+{
+    return installed ? *installed : defaultServices;
+}
+
+void WorldServices::Set(WorldServices* services)
+{
+    installed = services;
+}
+
+Ogre::SceneManager* WorldServices::GetSceneManager()
 {
     Ogre::Root* root = Ogre::Root::getSingletonPtr();
     if (!root || !root->hasSceneManager("MainScene"))
@@ -15,36 +27,33 @@ Ogre::SceneManager* GetSceneManager()
     return root->getSceneManager("MainScene");
 }
 
-bool IsDedicated()
+bool WorldServices::IsDedicated()
 {
     return false;
 }
 
-int GetGameMode()
+int WorldServices::GetGameMode()
 {
     return -1;
 }
 
-void SetDeathMatchMode()
+void WorldServices::SetDeathMatchMode()
 {
 }
 
-void ReenterGameState()
+void WorldServices::ReenterGameState()
 {
 }
 
-void PrintConsole(const std::string& line)
-{
-    if (consoleSink)
-        consoleSink(line);
-}
-
-void NotifyBlocksChanged()
+void WorldServices::PrintConsole(const std::string&)
 {
 }
 
-std::vector<Ogre::Vector2> GetLivingPlayerPositions()
+void WorldServices::NotifyBlocksChanged()
+{
+}
+
+std::vector<Ogre::Vector2> WorldServices::GetLivingPlayerPositions()
 {
     return {};
-}
 }

@@ -3,7 +3,6 @@
 
 #include <OgreVector.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,25 +11,32 @@ namespace Ogre
 class SceneManager;
 }
 
-namespace WorldServices
+// The world's view of the rest of the game. The default answers come from CGame and the interface;
+// tools and tests that run the world alone install their own with SetWorldServices.
+class WorldServices
 {
-// The scene the world's geometry and debug lines go into; null without one.
-Ogre::SceneManager* GetSceneManager();
-// True on the dedicated server, which shows nothing.
-bool IsDedicated();
-// The running GAME_MODE, or -1 when the application has none.
-int GetGameMode();
-// Switches the application's mode to deathmatch.
-void SetDeathMatchMode();
-// Re-enters the application's current game state (rebuilds the world and restarts play).
-void ReenterGameState();
-// One ordinary console line.
-void PrintConsole(const std::string& line);
-// Tells the interface's documents that the blocks changed.
-void NotifyBlocksChanged();
-// (X, Z) of every living player of the application's registry.
-std::vector<Ogre::Vector2> GetLivingPlayerPositions();
+public:
+    virtual ~WorldServices() = default;
 
-// Receives console lines instead of the interface when set (tools and tests without an interface).
-extern std::function<void(const std::string&)> consoleSink;
-}
+    // True on the dedicated server, which shows nothing.
+    virtual bool IsDedicated();
+    // The running GAME_MODE, or -1 when the application has none.
+    virtual int GetGameMode();
+    // Switches the application's mode to deathmatch.
+    virtual void SetDeathMatchMode();
+    // Re-enters the application's current game state (rebuilds the world and restarts play).
+    virtual void ReenterGameState();
+    // One ordinary console line.
+    virtual void PrintConsole(const std::string& line);
+    // Tells the interface's documents that the blocks changed.
+    virtual void NotifyBlocksChanged();
+    // (X, Z) of every living player of the application's registry.
+    virtual std::vector<Ogre::Vector2> GetLivingPlayerPositions();
+    // The scene the world's geometry and debug lines go into; null without one.
+    virtual Ogre::SceneManager* GetSceneManager();
+
+    // The services in use; never null.
+    static WorldServices& Get();
+    // Installs services (null restores the defaults); the caller keeps ownership.
+    static void Set(WorldServices* services);
+};
