@@ -1,7 +1,7 @@
 // Data sources: the registry, listener notices and name parsing.
 #include "ZEL/Core/DataSource.h"
 
-#include "ZEL/Core/Log.h"
+#include "RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +49,6 @@ private:
     events.push_back(Name(s) + " " + what + " " + t.CString() + " " + std::to_string(first) + " " +
                      std::to_string(count));
   }
-};
-
-class Lines : public LogInterface {
-public:
-  bool LogMessage(const char* channel, Log::Type type, const char* text) override {
-    lines.push_back(std::string(channel) + "|" + std::to_string((int)type) + "|" + text);
-    return true;
-  }
-  std::vector<std::string> lines;
 };
 
 }
@@ -145,8 +136,7 @@ TEST(DataSourceTest, AListenerMayDetachDuringANotice) {
 TEST(DataSourceTest, ParseDataSource) {
   TestSource servers("servers");
   Recorder parser;
-  Lines lines;
-  Log::SetLogInterface(&lines);
+  RecordingLog lines;
   DataSource* source = &servers;
   String table("stale");
   EXPECT_TRUE(parser.ParseDataSource(source, table, "servers.lan"));
@@ -161,20 +151,17 @@ TEST(DataSourceTest, ParseDataSource) {
   }
   const size_t logged = lines.lines.size();
   EXPECT_FALSE(parser.ParseDataSource(source, table, ""));
-  Log::SetLogInterface(nullptr);
   EXPECT_EQ(lines.lines.size(), logged);
   EXPECT_EQ(logged, 3u);
 }
 
 TEST(DataSourceTest, BuildRowEntriesLogsMissingColumns) {
   TestSource source("dstest.rows");
-  Lines lines;
-  Log::SetLogInterface(&lines);
+  RecordingLog lines;
   std::vector<String> row;
   std::map<String, String> values;
   values[String("name")] = String("alice");
   source.BuildRowEntries(row, values, {String("name"), String("ping")});
-  Log::SetLogInterface(nullptr);
   ASSERT_EQ(row.size(), 2u);
   EXPECT_STREQ(row[0].CString(), "alice");
   EXPECT_TRUE(row[1].Empty());

@@ -1,8 +1,8 @@
 // Dictionary: probing, growth, deleted slots, copies and a differential run against std::map.
 #include "ZEL/Core/Dictionary.h"
 
-#include "ZEL/Core/Log.h"
 #include "ZEL/Core/StringUtilities.h"
+#include "RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +59,6 @@ std::string KeyWithHome(int slot, int skip = 0) {
       return key;
   }
 }
-
-class RecordingSink : public LogInterface {
-public:
-  bool LogMessage(const char* channel, Log::Type type, const char* text) override {
-    lines.push_back(std::string(channel) + "|" + std::to_string((int)type) + "|" + text);
-    return true;
-  }
-  std::vector<std::string> lines;
-};
 
 }
 
@@ -231,11 +222,9 @@ TEST(DictionaryTest, EmptyValues) {
 }
 
 TEST(DictionaryTest, EmptyKeyIsRefusedWithAnErrorLine) {
-  RecordingSink sink;
-  Log::SetLogInterface(&sink);
+  RecordingLog sink;
   Dictionary d;
   d.Set("", IntValue(1));
-  Log::SetLogInterface(nullptr);
   EXPECT_TRUE(d.IsEmpty());
   ASSERT_EQ(sink.lines.size(), 1u);
   EXPECT_EQ(sink.lines[0], "zel.core|3|Unable to set value on dictionary, empty key specified.\n");

@@ -1,8 +1,8 @@
 // Reference counts, their hooks, and the leak report of live objects.
 #include "ZEL/Core/ReferenceCountable.h"
 
-#include "ZEL/Core/Log.h"
 #include "ZEL/Core/ScriptInterface.h"
+#include "RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +24,16 @@ protected:
   void OnReferenceDeactivate() override { ++deactivations; }
 };
 
-class LastLine : public LogInterface {
-public:
-  bool LogMessage(const char* channel, Log::Type type, const char* text) override {
-    line = std::string(channel) + "|" + std::to_string((int)type) + "|" + text;
-    return true;
-  }
-  std::string line;
-};
-
 // The number of live objects, read from the leak report (0 when it says nothing).
 int LiveObjects(std::string* line = nullptr) {
-  LastLine sink;
-  Log::SetLogInterface(&sink);
+  RecordingLog sink;
   ReferenceCountable::DumpLeakReport();
-  Log::SetLogInterface(nullptr);
+  const std::string last = sink.lines.empty() ? std::string() : sink.lines.back();
   if (line)
-    *line = sink.line;
-  if (sink.line.empty())
+    *line = last;
+  if (last.empty())
     return 0;
-  return atoi(sink.line.c_str() + sink.line.find('|', 9) + 1);
+  return atoi(last.c_str() + last.find('|', 9) + 1);
 }
 
 }
