@@ -55,6 +55,8 @@ struct ControllerDesc
     void* userData = nullptr;  // put on the controller's actor
 };
 
+// The controller's kinematic capsule actor carries its group, mask and user data; releasing the
+// controller releases that actor.
 class Controller
 {
 public:
@@ -77,9 +79,7 @@ private:
     ~Controller();
     // One collide-and-slide pass; returns whether anything was touched.
     bool SlidePass(const Vec3& disp, uint32_t groups, float minDistance, const GroupsMask* mask, bool flattenNormals,
-                   bool slide, Vec3* touchNormal, bool report);
-    bool Sweep(const Vec3& from, const Vec3& dir, float length, uint32_t groups, const GroupsMask* mask,
-               float& hitDistance, Vec3& normal, Vec3& point, Actor*& hitActor) const;
+                   bool slide, Vec3* touchNormal, Vec3* touchPoint, bool report);
     void PlaceActor(bool teleport);
 
     Scene& scene;

@@ -35,8 +35,10 @@ public:
 
 private:
     friend class Scene;
+    friend struct SceneData;
     std::vector<Vec3> points;
     std::vector<uint32_t> indices;
+    std::vector<int> source;  // the given triangle each collision triangle was cut from
     void* native = nullptr;
 };
 
