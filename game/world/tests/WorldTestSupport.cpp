@@ -74,6 +74,7 @@ Support=1
 [Lamp]
 Mesh=lamp.mesh
 UniqueRotatable=1
+Support=1
 BlockedRotations=90 180
 [Flat Triangle]
 Mesh=flat.mesh
