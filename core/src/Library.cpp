@@ -20,6 +20,7 @@ StringStore* State::stringStore = nullptr;
 char State::formatBuffer[1024];
 LogInterface* State::logSink = nullptr;
 int State::liveObjects = 0;
+StreamLocator::ProtocolList* StreamLocator::protocols = nullptr;
 
 // 1. Data-source column names (creates the string store).
 const String DataSource::CHILD_SOURCE("#child_data_source");
@@ -42,8 +43,10 @@ class LibraryLifeCycle {
 public:
   LibraryLifeCycle() {
     srand((unsigned int)time(nullptr));
+    StreamLocator::OnLibraryStartup();
   }
   ~LibraryLifeCycle() {
+    StreamLocator::OnLibraryShutdown();
     StringStorage::OnLibraryShutdown();
   }
 };

@@ -1,6 +1,7 @@
 // Tests of URL parsing, rebuilding and the parts' setters.
-#include "ZEL/Core/Log.h"
 #include "ZEL/Core/URL.h"
+
+#include "RecordingLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,22 +15,9 @@ using testing::Not;
 
 namespace {
 
-// Collects the log lines of one test.
-class LogCapture : public LogInterface {
-public:
-  bool LogMessage(const char* channel, Log::Type type, const char* text) override
-  {
-    lines.push_back(std::string(channel) + "|" + std::to_string(int(type)) + "|" + text);
-    return true;
-  }
-  std::vector<std::string> lines;
-};
-
 class URLTest : public testing::Test {
 protected:
-  void SetUp() override { Log::SetLogInterface(&log); }
-  void TearDown() override { Log::SetLogInterface(nullptr); }
-  LogCapture log;
+  RecordingLog log;
 };
 
 std::string Text(const String& s)

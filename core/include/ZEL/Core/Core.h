@@ -15,3 +15,7 @@
 #include "ZEL/Core/DataQuery.h"
 #include "ZEL/Core/Transform.h"
 #include "ZEL/Core/BitField.h"
+#include "ZEL/Core/URL.h"
+#include "ZEL/Core/Stream.h"
+#include "ZEL/Core/StreamMemory.h"
+#include "ZEL/Core/StreamLocator.h"
