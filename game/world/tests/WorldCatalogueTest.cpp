@@ -72,11 +72,11 @@ TEST(WorldCatalogue, SectionsWithoutMeshAreDropped)
 TEST(WorldCatalogue, ThemeOverridesStayInTheirTheme)
 {
     WorldTest::World w;
-    EXPECT_FALSE(w->GetBlockType("Step").HasFlag(BLOCK_WALKABLE));
+    EXPECT_FALSE(w->GetBlockType("Statue").HasFlag(BLOCK_WALKABLE));
     EXPECT_EQ(w->GetBlockType("Desert Only").mesh, "cactus.mesh");
-    EXPECT_TRUE(w->GetBlockTypes().at("Step").HasFlag(BLOCK_WALKABLE));
+    EXPECT_TRUE(w->GetBlockTypes().at("Statue").HasFlag(BLOCK_WALKABLE));
     ASSERT_TRUE(w->SetTheme("Night"));
-    EXPECT_TRUE(w->GetBlockType("Step").HasFlag(BLOCK_WALKABLE));
+    EXPECT_TRUE(w->GetBlockType("Statue").HasFlag(BLOCK_WALKABLE));
     EXPECT_TRUE(w->GetBlockType("Desert Only").mesh.empty());
     EXPECT_FALSE(w->SetTheme("Moon"));
     EXPECT_EQ(w->GetSelectedThemeName(), "Night");

@@ -57,6 +57,10 @@ Material=Wood
 BlockedRotations=45
 0=10 10 10 10
 1=10 10
+[Tower]
+Mesh=tower.mesh
+Support=1
+0=41 41 41 41
 [Big Slab]
 Mesh=slab.mesh
 Width=2
@@ -97,7 +101,7 @@ Group=Lost
 
 namespace
 {
-const char* const desertOverride = "[Step]\nWalkable=0\n[Desert Only]\nMesh=cactus.mesh\n";
+const char* const desertOverride = "[Statue]\nWalkable=0\n[Desert Only]\nMesh=cactus.mesh\n";
 
 std::vector<std::string>& TempDirs()
 {
