@@ -116,6 +116,12 @@ void CGame::Shutdown()
     sceneManager = nullptr;
     camera = nullptr;
     renderWindow = nullptr;
+    if (root && headlessTextureManager)
+    {
+        // The headless stand-ins of the render system go where it would shut down.
+        root->shutdown();
+        headlessTextureManager.reset();
+    }
     root.reset();
     headlessBufferManager.reset();
     interpolationAffectorFactory.reset();
@@ -135,6 +141,11 @@ bool CGame::Setup(bool forceConfigDialog)
         root.reset(new Ogre::Root("", "", "tarn.log"));
         LoadHeadlessPlugins(*root, "plugins.cfg");
         headlessBufferManager.reset(new Ogre::DefaultHardwareBufferManager());
+        headlessTextureManager.reset(new Ogre::DefaultTextureManager());
+        // What the root's initialisation does once a window exists.
+        Ogre::MaterialManager::getSingleton().initialise();
+        Ogre::ParticleSystemManager::getSingleton()._initialise();
+        Ogre::MeshManager::getSingleton()._initialise();
     }
     else
     {

@@ -31,6 +31,7 @@ class SceneNode;
 class SubEntity;
 class Entity;
 class HardwareBufferManager;
+class TextureManager;
 }
 
 class CEntity;
@@ -262,6 +263,7 @@ private:
     void RunBatchLightMaps();
 
     boost::shared_ptr<Ogre::HardwareBufferManager> headlessBufferManager;
+    boost::shared_ptr<Ogre::TextureManager> headlessTextureManager;
     std::function<unsigned long()> clockSource;
     bool fpsShown = false;
     unsigned long previousClockReading = 0;

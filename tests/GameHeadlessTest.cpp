@@ -1,0 +1,328 @@
+// A whole application object set up headless: the frame's fixed steps, game states and
+// the loading queue, end of game, and the configuration files.
+#include "TestRunDirectory.h"
+
+#include "app/CustomConfigFile.h"
+#include "gameplay/Entity.h"
+#include "gameplay/GameMode.h"
+#include "network/Network.h"
+#include "presentation/CompositorEffects.h"
+#include "presentation/Decal.h"
+#include "presentation/Effect.h"
+#include "presentation/Input.h"
+#include "presentation/RocketInterface.h"
+#include "server/DedicatedGame.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace
+{
+// The dedicated server's object without its map and hosting.
+class HeadlessGame : public CDedicatedGame
+{
+public:
+    HeadlessGame() : CDedicatedGame(0) {}
+    void PostInitialise() override { world->CreateGrid(10, 10); }
+};
+
+class CountingEntity : public CEntity
+{
+public:
+    CountingEntity() : CEntity("CProbe") {}
+    void Update(float) override { ++updates; }
+    int updates = 0;
+};
+
+class GameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        game.reset(new HeadlessGame());
+        ASSERT_TRUE(game->Setup(false));
+        game->SetClockSource([this] { return now; });
+        game->Frame();   // takes the first clock reading
+    }
+    void TearDown() override { game.reset(); }
+
+    // Advances the injected clock and runs one frame.
+    void FrameAfter(long milliseconds)
+    {
+        now = static_cast<unsigned long>(static_cast<long>(now) + milliseconds);
+        game->Frame();
+    }
+
+    TestRunDirectory dir;
+    std::unique_ptr<HeadlessGame> game;
+    unsigned long now = 0;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountLines(const std::string& text, const std::string& head)
+{
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        n += line.compare(0, head.size(), head) == 0 ? 1 : 0;
+    return n;
+}
+}
+
+TEST_F(GameTest, FixedStepsFromTheInjectedClock)
+{
+    const float step = 0.015f;
+    EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+
+    FrameAfter(50);   // 4 steps, 0.01 s of credit
+    EXPECT_NEAR(game->gameTime, 4 * step, 1e-5);
+    EXPECT_NEAR(game->frameAccumulator, 0.01f, 1e-5);
+
+    FrameAfter(5);    // the credit covers it: no step
+    EXPECT_NEAR(game->gameTime, 4 * step, 1e-5);
+    EXPECT_NEAR(game->frameAccumulator, 0.005f, 1e-5);
+
+    FrameAfter(500);  // 8 steps, the rest of the debt dropped
+    EXPECT_NEAR(game->gameTime, 12 * step, 1e-5);
+    EXPECT_FLOAT_EQ(game->frameAccumulator, 0.0f);
+
+    FrameAfter(-200); // the clock runs back: no step, no debt
+    EXPECT_NEAR(game->gameTime, 12 * step, 1e-5);
+    EXPECT_FLOAT_EQ(game->frameAccumulator, 0.0f);
+    FrameAfter(15);   // counted from the last reading, not the earlier maximum
+    EXPECT_NEAR(game->gameTime, 13 * step, 1e-5);
+}
+
+TEST_F(GameTest, EntitiesUpdateOncePerStep)
+{
+    auto* entity = new CountingEntity();
+    game->AddEntity(entity);
+    FrameAfter(45);
+    EXPECT_EQ(entity->updates, 3);
+}
+
+TEST_F(GameTest, StateChangeTearsDownTheMap)
+{
+    game->SetGameState(PLAY);
+    game->AddEntity(new CountingEntity());
+    game->AddEffect(new CEffect());
+    game->AddDecal(new CDecal(5, Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY, 0.0f, false));
+    game->returnToMenu = true;
+    game->gameTime = 5.0f;
+    game->SetGameState(MAIN_MENU);
+    EXPECT_TRUE(game->GetEntities().empty());
+    EXPECT_TRUE(game->GetEffects().empty());
+    EXPECT_TRUE(game->GetDecals().empty());
+    EXPECT_TRUE(game->GetLoadSteps().empty());
+    EXPECT_FALSE(game->returnToMenu);
+    EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+    EXPECT_EQ(game->GetGameState(), MAIN_MENU);
+}
+
+TEST_F(GameTest, DedicatedServerQueuesOnlyFinish)
+{
+    game->SetGameState(PLAY);
+    EXPECT_EQ(game->GetLoadSteps(), std::deque<LOAD_STEP>{FINISH});
+    EXPECT_FALSE(game->IsLoading());   // FINISH alone does not count as loading
+    FrameAfter(0);
+    EXPECT_TRUE(game->GetLoadSteps().empty());
+}
+
+TEST_F(GameTest, ClientLoadingQueueOrder)
+{
+    game->dedicated = false;   // the client's queue; nothing here draws
+    struct Case { SHADOW_TYPE shadows; std::deque<LOAD_STEP> steps; };
+    const Case cases[] = {
+        {SHADOW_STATIC, {PREPARE_LIGHTMAPS, LOAD_LIGHTMAP_CACHE, BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}},
+        {SHADOW_NONE, {BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}},
+        {SHADOW_DYNAMIC, {BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}},
+    };
+    for (const Case& c : cases)
+    {
+        game->shadowType = c.shadows;
+        game->SetGameState(PLAY);
+        EXPECT_EQ(game->GetLoadSteps(), c.steps) << "shadow type " << c.shadows;
+        EXPECT_TRUE(game->IsLoading());
+    }
+
+    // Without a cached light map the queue waits for the answer, then bakes or skips.
+    game->shadowType = SHADOW_STATIC;
+    game->SetGameState(PLAY);
+    game->ProcessLoadStep();
+    game->ProcessLoadStep();
+    EXPECT_EQ(game->GetLoadSteps(), (std::deque<LOAD_STEP>{WAIT, BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}));
+    game->ProcessLoadStep();   // WAIT stalls
+    EXPECT_EQ(game->GetLoadSteps().front(), WAIT);
+    game->CreateLightMaps(true);
+    EXPECT_EQ(game->GetLoadSteps(), (std::deque<LOAD_STEP>{BAKE_LIGHTMAPS, BUILD_VOXEL_LIGHTMAP, SAVE_LIGHTMAP_CACHE,
+                                                           BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}));
+    game->CreateLightMaps(false);   // nothing waits: ignored
+    EXPECT_EQ(game->GetLoadSteps().size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        game->ProcessLoadStep();
+    EXPECT_TRUE(game->GetLoadSteps().empty());
+    EXPECT_TRUE(game->lightMapsReady);
+
+    game->SetGameState(PLAY);
+    game->ProcessLoadStep();
+    game->ProcessLoadStep();
+    game->CreateLightMaps(false);
+    EXPECT_EQ(game->GetLoadSteps(), (std::deque<LOAD_STEP>{BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH}));
+    game->dedicated = true;
+}
+
+TEST_F(GameTest, TimeLimitStartsTheEndOfGamePause)
+{
+    game->SetGameState(PLAY);
+    auto* entity = new CountingEntity();
+    game->AddEntity(entity);
+    game->timeLimit = 1;
+    game->gameTimeOffset = 60.0f;
+    FrameAfter(15);
+    EXPECT_TRUE(game->endOfGame);
+    EXPECT_TRUE(game->rocketInterface->IsScoreBoardShown());
+    // The simulation stands still during the pause.
+    const int updates = entity->updates;
+    FrameAfter(100);
+    EXPECT_EQ(entity->updates, updates);
+    // After 15 s of steps the pause ends (the next map may or may not load here).
+    for (int i = 0; i < 200 && game->endOfGame; ++i)
+        FrameAfter(100);
+    EXPECT_FALSE(game->endOfGame);
+    EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
+}
+
+TEST_F(GameTest, NoTimeLimitNeverEndsTheMatch)
+{
+    game->SetGameState(PLAY);
+    game->timeLimit = 0;
+    game->gameTimeOffset = 1e6f;
+    FrameAfter(100);
+    EXPECT_FALSE(game->endOfGame);
+    game->SetEndOfGame(true);
+    EXPECT_TRUE(game->endOfGame);
+    game->SetGameState(MAIN_MENU);   // the clock reset ends the pause
+    EXPECT_FALSE(game->endOfGame);
+    game->SetEndOfGame(true);        // only in PLAY
+    EXPECT_FALSE(game->endOfGame);
+}
+
+TEST_F(GameTest, MissingServerConfigIsWrittenWithDefaultsAndTheBuiltInCycle)
+{
+    const std::string text = ReadFile(dir.File("server.cfg"));
+    EXPECT_EQ(CountLines(text, "Map="), 19);
+    EXPECT_NE(text.find("Map=ctf-ruins\n"), std::string::npos);
+    EXPECT_NE(text.find("Map=ctf-monkeyday\n"), std::string::npos);
+    EXPECT_NE(text.find("GameMode=dm\n"), std::string::npos);
+    EXPECT_NE(text.find("TimeLimit=30\n"), std::string::npos);
+    EXPECT_NE(text.find("MaxPlayers=8\n"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("server.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(GameConfig, RoundTripThroughAFreshGame)
+{
+    TestRunDirectory dir;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(game.Setup(false));
+        game.dedicated = false;   // user settings are the client's
+        game.timeLimit = 12;
+        game.friendlyFire = true;
+        game.dmFragLimit = 7;
+        game.tdmFragLimit = 77;
+        game.captureLimit = 2;
+        game.SetGameMode(TDM);
+        game.network->SetServerName("Arena");
+        game.network->SetMaxPlayers(5);
+        game.network->SetPassword("secret");
+        game.network->SetRconPassword("admin");
+        game.SetPlayerName("Zed", false);
+        game.SetPlayerColor(120);
+        game.input->mouseSensitivity = 2.5f;
+        game.input->inEyesSensitivity = 0.75f;
+        game.input->invertMouse = true;
+        game.SetShadowType(SHADOW_NONE);
+        game.noBlood = true;
+        game.autoSwitch = true;
+        game.showNames = false;
+        game.compositorEffects->SetBasicFlash(true);
+        game.maxDecals = 33;
+        game.SaveUserConfig();
+        game.SaveServerConfig();
+        game.dedicated = true;
+    }
+    HeadlessGame game;
+    ASSERT_TRUE(game.Setup(false));
+    game.dedicated = false;
+    game.LoadUserConfig();
+    EXPECT_EQ(game.timeLimit, 12);
+    EXPECT_TRUE(game.friendlyFire);
+    EXPECT_EQ(game.dmFragLimit, 7);
+    EXPECT_EQ(game.tdmFragLimit, 77);
+    EXPECT_EQ(game.captureLimit, 2);
+    EXPECT_EQ(game.GetGameMode()->GetGameModeType(), TDM);
+    EXPECT_EQ(game.network->GetServerName(), "Arena");
+    EXPECT_EQ(game.network->GetMaxPlayers(), 5);
+    EXPECT_EQ(game.network->GetPassword(), "secret");
+    EXPECT_EQ(game.network->GetRconPassword(), "admin");
+    EXPECT_EQ(game.configuredName, "Zed");
+    EXPECT_EQ(game.playerColor, 120);
+    EXPECT_FLOAT_EQ(game.input->mouseSensitivity, 2.5f);
+    EXPECT_FLOAT_EQ(game.input->inEyesSensitivity, 0.75f);
+    EXPECT_TRUE(game.input->invertMouse);
+    EXPECT_EQ(game.shadowType, SHADOW_NONE);
+    EXPECT_TRUE(game.noBlood);
+    EXPECT_TRUE(game.autoSwitch);
+    EXPECT_FALSE(game.showNames);
+    EXPECT_TRUE(game.compositorEffects->GetBasicFlash());
+    EXPECT_EQ(game.maxDecals, 33);
+    EXPECT_EQ(game.world->GetMapCycle().size(), 19u);
+    game.dedicated = true;
+}
+
+TEST(GameConfig, ServerConfigEdgeCases)
+{
+    TestRunDirectory dir;
+    std::ofstream(dir.File("server.cfg"))
+        << "[General]\nMaxPlayers=0\n[Gameplay]\nGameMode=CTF\ntimelimit=5\nTimeLimit=abc\n"
+           "[MapCycle]\nMap=dm-ship\n";
+    HeadlessGame game;
+    ASSERT_TRUE(game.Setup(false));
+    EXPECT_EQ(game.GetGameMode()->GetGameModeType(), CTF);   // any letter case
+    EXPECT_EQ(game.timeLimit, 30);                           // key case matters; bad value keeps it
+    EXPECT_EQ(game.network->GetMaxPlayers(), 8);             // 0 leaves the maximum unchanged
+    EXPECT_EQ(game.world->GetMapCycle(), std::vector<std::string>{"dm-ship"});
+}
+
+TEST(ServerPort, CommandLineValues)
+{
+    struct Case { const char* text; int port; bool warns; };
+    const Case cases[] = {{"5454", 5454, false}, {"12.9", 12, false}, {"65535", 65535, false},
+                          {"1", 1, false},       {"65536", 0, true},   {"0", 0, true},
+                          {"-3", 0, true},       {"abc", 0, true},     {"1e300", 0, true},
+                          {"nan", 0, true},      {"", 0, true}};
+    for (const Case& c : cases)
+    {
+        std::string warning;
+        const std::string text = c.text;
+        EXPECT_EQ(ParseServerPort(&text, warning), c.port) << c.text;
+        EXPECT_EQ(!warning.empty(), c.warns) << c.text;
+    }
+    std::string warning;
+    EXPECT_EQ(ParseServerPort(nullptr, warning), 0);
+    EXPECT_TRUE(warning.empty());
+}

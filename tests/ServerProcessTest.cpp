@@ -1,0 +1,165 @@
+// The TarnServer program from the outside: help text, hosting on a UDP port, orderly
+// shutdown on SIGTERM, and failure when the port is taken.
+#include "TestRunDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef TARN_SERVER_BINARY
+#error "TARN_SERVER_BINARY must name the TarnServer program"
+#endif
+
+namespace
+{
+struct Process
+{
+    pid_t pid = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts the server without a display, its output in files of the working directory.
+Process Start(const std::vector<std::string>& args, const TestRunDirectory& dir)
+{
+    Process p;
+    p.out = dir.File("stdout.txt");
+    p.err = dir.File("stderr.txt");
+    p.pid = fork();
+    if (p.pid == 0)
+    {
+        unsetenv("DISPLAY");
+        const int out = open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TARN_SERVER_BINARY));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TARN_SERVER_BINARY, argv.data());
+        _exit(127);
+    }
+    return p;
+}
+
+// Exit status, or -1 when the process did not end in time (it is then killed).
+int Wait(pid_t pid, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A UDP socket bound to the port on every address; -1 when the port is in use.
+int BindUdp(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int FreeUdpPort()
+{
+    const int fd = BindUdp(0);
+    sockaddr_in address = {};
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+}
+
+TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
+{
+    TestRunDirectory dir;
+    Process p = Start({"-port=6000", "/help"}, dir);
+    EXPECT_EQ(Wait(p.pid, 30), 0);
+    EXPECT_EQ(ReadFile(p.out), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
+}
+
+TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigterm)
+{
+    TestRunDirectory dir;
+    const int port = FreeUdpPort();
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    bool listening = false;
+    for (int i = 0; i < 1200 && !listening; ++i)
+    {
+        const int fd = BindUdp(port);
+        if (fd < 0)
+            listening = true;
+        else
+            close(fd);
+        int status;
+        if (!listening && waitpid(p.pid, &status, WNOHANG) == p.pid)
+            FAIL() << "server ended early:\n" << ReadFile(p.err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening) << ReadFile(p.err);
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+    const std::string output = ReadFile(p.out) + ReadFile(p.err);
+    EXPECT_NE(output.find("Starting server on port " + std::to_string(port) + "..."), std::string::npos) << output;
+    EXPECT_NE(output.find("Shutting down server."), std::string::npos) << output;
+    // The port is free again.
+    const int fd = BindUdp(port);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        close(fd);
+}
+
+TEST(ServerProcess, PortInUseEndsWithExitCode1)
+{
+    TestRunDirectory dir;
+    const int blocker = BindUdp(0);
+    sockaddr_in address = {};
+    socklen_t length = sizeof(address);
+    getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    EXPECT_EQ(Wait(p.pid, 120), 1);
+    EXPECT_NE(ReadFile(p.err).find(std::to_string(port)), std::string::npos) << ReadFile(p.err);
+    close(blocker);
+}
