@@ -53,8 +53,36 @@ public:
 static LibraryLifeCycle lifeCycle;
 
 // 6. Type registry with the intrinsic types and the class type of ScriptInterface.
+TypeRegistry::Maps* TypeRegistry::maps = nullptr;
+TypeRegistry TypeRegistry::instance;
+
+// Called by the registry's construction. The built-in types are made here once, in
+// registration order; they are complete before the registry is, so they are destroyed after
+// it, in reverse order of their creation.
+void TypeRegistry::RegisterBuiltinTypes() {
+  static TypeIntrinsic<int> typeInt{String()};
+  static TypeIntrinsic<unsigned int> typeUnsignedInt{String()};
+  static TypeIntrinsic<float> typeFloat{String()};
+  static TypeIntrinsic<bool> typeBool{String()};
+  static TypeIntrinsic<char> typeChar{String()};
+  static TypeIntrinsic<unsigned short> typeUnsignedShort{String()};
+  static TypeIntrinsic<URL> typeURL{String()};
+  static TypeIntrinsic<Vector2i> typeVector2i{String("Vector2i")};
+  static TypeIntrinsic<Vector2f> typeVector2f{String("Vector2f")};
+  static TypeIntrinsic<Vector3i> typeVector3i{String("Vector3i")};
+  static TypeIntrinsic<Vector3f> typeVector3f{String("Vector3f")};
+  static TypeIntrinsic<Vector4i> typeVector4i{String("Vector4i")};
+  static TypeIntrinsic<Vector4f> typeVector4f{String("Vector4f")};
+  static TypeIntrinsic<Colourf> typeColourf{String("Colourf")};
+  static TypeIntrinsic<Colourb> typeColourb{String("Colourb")};
+  static TypeIntrinsic<Quaternion> typeQuaternion{String()};
+  static TypeIntrinsic<String> typeString{String("String")};
+  static TypeIntrinsic<double> typeTime{String("Time")};
+  static TypeClass<ScriptInterface, TypeBasesNone> typeScriptInterface{String()};
+}
 
 // 7. Class type of void.
+static TypeClass<void, void> typeVoid{String()};
 
 }
 }

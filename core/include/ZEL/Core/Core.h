@@ -19,3 +19,7 @@
 #include "ZEL/Core/Stream.h"
 #include "ZEL/Core/StreamMemory.h"
 #include "ZEL/Core/StreamLocator.h"
+#include "ZEL/Core/Type.h"
+#include "ZEL/Core/IntrinsicTypes.h"
+#include "ZEL/Core/TypeIterator.h"
+#include "ZEL/Core/XMLParser.h"
