@@ -452,3 +452,34 @@ bool CSquare::NeedsBorder(const BLOCK_TYPE& tileType, float baseHeight, int dire
     }
     return true;
 }
+
+unsigned CSquare::BorderMask(size_t layerIndex, float baseHeight, bool onTriangle, int triangleRotation) const
+{
+    CWorld& world = World();
+    const BLOCK_TYPE type = world.GetBlockType(layers[layerIndex].typeName);
+    unsigned mask = 0;
+    if (layerIndex + 1 < layers.size())
+    {
+        const BLOCK_TYPE above = world.GetBlockType(layers[layerIndex + 1].typeName);
+        if (above.HasFlag(BLOCK_TRIANGLE) && above.HasFlag(BLOCK_FULLY_COVERED))
+            mask |= 1u << (8 + NormaliseRotation(layers[layerIndex + 1].rotation));
+    }
+    if (onTriangle)
+        mask |= 1u << (8 + (NormaliseRotation(triangleRotation) + 2) % 4);
+    // A corner piece only where neither side that meets there has one.
+    static const int cornerSides[4][2] = {{0, 2}, {0, 3}, {1, 2}, {1, 3}};
+    for (int i = 0; i < DIRECTION_COUNT; ++i)
+    {
+        if (i >= 4 && (mask & ((1u << cornerSides[i - 4][0]) | (1u << cornerSides[i - 4][1]))))
+            continue;
+        if (NeedsBorder(type, baseHeight, i))
+            mask |= 1u << i;
+    }
+    if (onTriangle)
+    {
+        static const int clearedSides[4][2] = {{1, 3}, {0, 3}, {0, 2}, {1, 2}};
+        const int r = NormaliseRotation(triangleRotation);
+        mask &= ~((1u << clearedSides[r][0]) | (1u << clearedSides[r][1]));
+    }
+    return mask;
+}

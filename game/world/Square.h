@@ -78,6 +78,8 @@ public:
     void RemoveEntities();
     void CreateEntities(bool refreshNeighbours);
     bool NeedsBorder(const BLOCK_TYPE& tileType, float baseHeight, int direction) const;
+    // The 12-bit border mask of the tile at layerIndex (sides 0-3, corners 4-7, slopes 8-11).
+    unsigned BorderMask(size_t layerIndex, float baseHeight, bool onTriangle, int triangleRotation) const;
 
     // Editor placement rules.
     bool CanPlaceBlock(const std::string& name, int rotation) const;
