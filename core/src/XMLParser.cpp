@@ -85,13 +85,13 @@ bool XMLParser::Parse(Stream* source) {
 
   FillBuffer();
   ReadHeader();
-  ReadBody();
+  const bool readable = ReadBody();
 
   if (depth > 0) {
     Log::Message("zel.core", Log::LT_ERROR, "XML parse error on line %d of %s.", lineNumber,
                  stream->GetSourceURL().GetURL().CString());
   }
-  const bool balanced = depth == 0;
+  const bool wellFormed = readable && depth == 0;
 
   free(buffer);
   buffer = nullptr;
@@ -100,7 +100,7 @@ bool XMLParser::Parse(Stream* source) {
   filled = 0;
   stream = nullptr;
   pendingData.Clear();
-  return balanced;
+  return wellFormed;
 }
 
 // --- Reading primitives ---
@@ -239,7 +239,7 @@ bool XMLParser::FindString(const char* delimiter, String& out) {
     if (delimiter[matched] == c)
       ++matched;
     else
-      out += c;
+      out.Append(&c, 1);
     if (matched == length)
       return true;
   }
@@ -254,31 +254,37 @@ void XMLParser::ReadHeader() {
   }
 }
 
-void XMLParser::ReadBody() {
+// False when reading stopped at something unreadable (a broken tag, or a comment or CDATA
+// section without its end), or when an end tag came without its start tag.
+bool XMLParser::ReadBody() {
   depth = 0;
+  bool strayEnd = false;
   for (;;) {
     if (!FindString("<", pendingData))
-      break;
+      return !strayEnd;
     if (PeekString("!--", true)) {
       String comment;
       if (!FindString("-->", comment))
-        break;
+        return false;
     } else if (PeekString("![CDATA[", true)) {
-      // An unterminated section takes the rest of the stream; the next read ends the loop.
-      ReadCDATA(String());
+      // An unterminated section takes the rest of the stream.
+      if (!ReadCDATA(String()))
+        return false;
     } else if (PeekString("/", true)) {
       if (!ReadCloseTag())
-        break;
+        return false;
+      if (depth < 0)
+        strayEnd = true;
       if (depth == 0) {
         // The root element ended: give back what was read ahead.
         const int unread = filled - (int)(cursor - buffer);
         if (unread > 0)
           stream->Seek(-(long)unread, 1);
         cursor += unread;
-        break;
+        return !strayEnd;
       }
     } else if (!ReadOpenTag()) {
-      break;
+      return false;
     }
   }
 }

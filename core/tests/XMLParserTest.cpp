@@ -86,6 +86,20 @@ private:
   mutable size_t position;
 };
 
+// A memory stream that counts its block reads and the bytes they return.
+class CountingStream : public StreamMemory {
+public:
+  using StreamMemory::Read;
+  unsigned int Read(void* buffer, unsigned int bytes) const override {
+    const unsigned int got = StreamMemory::Read(buffer, bytes);
+    ++reads;
+    total += got;
+    return got;
+  }
+  mutable unsigned int reads = 0;
+  mutable unsigned int total = 0;
+};
+
 struct Outcome {
   std::string events;
   bool ok;
@@ -112,7 +126,10 @@ Outcome Parse(const std::string& document, const char* rawTag = nullptr, bool wi
   Outcome fromTrickle = ParseWith(trickle, rawTag, withLines);
   EXPECT_EQ(fromMemory.events, fromTrickle.events) << "one byte per read changed the events";
   EXPECT_EQ(fromMemory.ok, fromTrickle.ok);
-  EXPECT_EQ(fromMemory.position, fromTrickle.position);
+  // Where a failed parse leaves the stream depends on how much was read ahead.
+  if (fromMemory.ok) {
+    EXPECT_EQ(fromMemory.position, fromTrickle.position);
+  }
   return fromMemory;
 }
 
@@ -202,6 +219,8 @@ TEST(XMLParserTest, MalformedInputFailsWithoutHanging) {
       "<a><![CDATA[abc",
       "<a><script>never closed</scrip>",
       "</a>",
+      "</x><a>",
+      "</x><a></a>",
       "<!DOCTYPE html>",
   };
   for (const char* document : documents) {
@@ -270,4 +289,37 @@ TEST(XMLParserTest, ParsesSeveralStreamsInTurn) {
   EXPECT_TRUE(recorder.Parse(&second));
   EXPECT_EQ(recorder.events, "start script|data <b>|end script|");
   EXPECT_EQ(recorder.GetLineNumber(), 1);
+}
+
+// Catches a reader that reads the stream in small pieces or reads bytes twice.
+TEST(XMLParserTest, ReadsInBlocksAndOnlyOnce) {
+  std::string document = "<root>";
+  while (document.size() < 100000)
+    document += "<item name='n' value=\"v\"><![CDATA[text]]></item>\n<!-- note -->";
+  document += "</root>";
+  CountingStream stream;
+  stream.Write(document.data(), (unsigned int)document.size());
+  stream.Seek(0, 0);
+  Recorder recorder;
+  EXPECT_TRUE(recorder.Parse(&stream));
+  EXPECT_EQ(stream.total, (unsigned int)document.size());
+  EXPECT_LE(stream.reads, 2 * document.size() / 4096 + 2);
+}
+
+// Catches crashes, out-of-bounds reads and endless loops on arbitrary input made of the
+// characters the grammar looks at (fixed seed, so every run sees the same documents).
+TEST(XMLParserTest, ArbitraryInputEndsCleanly) {
+  RecordingLog quiet;
+  const char alphabet[] = "<>/!-[]CDATAscript'\"= \n\tx?";
+  unsigned int seed = 12345;
+  for (int n = 0; n < 2000; ++n) {
+    std::string document;
+    seed = seed * 1103515245u + 12345u;
+    const unsigned int length = (seed >> 16) % 64;
+    for (unsigned int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      document += alphabet[(seed >> 16) % (sizeof(alphabet) - 1)];
+    }
+    Parse(document, "script");
+  }
 }

@@ -30,7 +30,8 @@ public:
   virtual void HandleData(const String& data);
 
   // Parses one document. False when reading stopped with elements still open (the error is
-  // logged) or when there is no stream.
+  // logged), at an unreadable tag, comment or CDATA section, after an end tag without its
+  // start, or when there is no stream.
   bool Parse(Stream* stream);
   // Elements of this name (compared lower-case) hold raw text up to their own end tag.
   void RegisterCDATATag(const String& name);
@@ -44,7 +45,7 @@ private:
   bool FindWord(String& word, const char* stops);
   bool FindString(const char* delimiter, String& out);
   void ReadHeader();
-  void ReadBody();
+  bool ReadBody();
   void FlushData();
   bool ReadTagEnd(bool& selfClosing);
   bool ReadOpenTag();
