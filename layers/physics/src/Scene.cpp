@@ -751,6 +751,11 @@ void Scene::ReleaseActor(Actor* actor)
 {
     if (!actor || !actor->data || actor->data->released)
         return;
+    if (actor->data->controller)
+    {
+        ReleaseController(actor->data->controller);
+        return;
+    }
     SceneData& d = *data;
     if (d.dispatching)
     {

@@ -245,6 +245,7 @@ public:
     Actor* CreateActor(const ActorDesc& desc);
     // Releases at once outside dispatch; during dispatch the actor leaves the world at once and
     // its memory goes when dispatch ends, so later events of the step see it as released.
+    // A controller's actor releases the controller with it.
     void ReleaseActor(Actor* actor);
 
     Joint* CreateJoint(const JointDesc& desc);
