@@ -3,6 +3,8 @@
 
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreMeshManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 
@@ -61,6 +63,11 @@ BlockedRotations=45
 Mesh=tower.mesh
 Support=1
 0=41 41 41 41
+[Crate]
+Mesh=crate.mesh
+Support=1
+FullyCovered=1
+0=10 10 10 10
 [Big Slab]
 Mesh=slab.mesh
 Width=2
@@ -166,6 +173,8 @@ void EnsureEngine()
     logs->createLog("world-tests.log", true, false, true);
     new Ogre::Root("", "", "");
     environment->buffers.reset(new Ogre::DefaultHardwareBufferManager());
+    Ogre::MaterialManager::getSingleton().initialise();
+    Ogre::MeshManager::getSingleton().setBoundsPaddingFactor(0);
     Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "MainScene");
 
     const std::string blocks = MakeTempDir();
