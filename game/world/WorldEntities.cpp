@@ -2,13 +2,21 @@
 // per-step updates, portal links and the static geometry they are baked into.
 #include "world/World.h"
 
-#include "gameplay/Entity.h"
+#include "gameplay/Block.h"
+#include "gameplay/ItemSpawn.h"
+#include "gameplay/Portal.h"
 #include "world/WorldServices.h"
 
 #include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
 #include <OgreStaticGeometry.h>
 
 #include <algorithm>
+
+namespace
+{
+const char* const staticGeometryName = "World";
+}
 
 boost::shared_ptr<CEntity> CWorld::AddEntity(CEntity* entity)
 {
@@ -21,7 +29,8 @@ boost::shared_ptr<CEntity> CWorld::AddEntity(const boost::shared_ptr<CEntity>& e
         return entity;
     entity->SetSelf(entity);
     entities.push_back(entity);
-    if (NeedsUpdate(entity.get()))
+    CBlock* block = dynamic_cast<CBlock*>(entity.get());
+    if (block && block->NeedsUpdate())
         updatedEntities.push_back(entity);
     NotifyBlocksChanged();
     return entity;
@@ -32,6 +41,8 @@ void CWorld::RemoveEntity(CEntity* entity)
     if (!entity)
         return;
     auto holds = [entity](const boost::shared_ptr<CEntity>& e) { return e.get() == entity; };
+    // Keep the entity alive until it has left both lists.
+    boost::shared_ptr<CEntity> keep = entity->SharedFromThis();
     updatedEntities.erase(std::remove_if(updatedEntities.begin(), updatedEntities.end(), holds), updatedEntities.end());
     entities.erase(std::remove_if(entities.begin(), entities.end(), holds), entities.end());
     NotifyBlocksChanged();
@@ -39,7 +50,9 @@ void CWorld::RemoveEntity(CEntity* entity)
 
 void CWorld::UpdateEntities(float dt)
 {
-    for (const boost::shared_ptr<CEntity>& entity : updatedEntities)
+    // A copy: an update may remove blocks.
+    const std::vector<boost::shared_ptr<CEntity>> updating = updatedEntities;
+    for (const boost::shared_ptr<CEntity>& entity : updating)
         entity->Update(dt);
     FlushBlocksChanged();
 }
@@ -55,4 +68,118 @@ void CWorld::FlushBlocksChanged()
         return;
     blocksChanged = false;
     WorldServices::Get().NotifyBlocksChanged();
+}
+
+void CWorld::BuildSquares()
+{
+    highestPoint = -1;
+    for (CSquare& square : squares)
+    {
+        square.ComputeLinks();
+        square.CreateEntities(false);
+    }
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+    {
+        CPortal* portal = dynamic_cast<CPortal*>(entity.get());
+        if (!portal || portal->IsExit())
+            continue;
+        CPortal* destination = portal->FindDestination();
+        if (!destination)
+            continue;
+        const Ogre::Vector3 from = portal->GetCenterPosition();
+        const Ogre::Vector3 to = destination->GetCenterPosition();
+        CSquare* entrance = GetSquareAt(Ogre::Vector2(from.x, from.z));
+        CSquare* exit = GetSquareAt(Ogre::Vector2(to.x, to.z));
+        if (entrance && exit)
+            entrance->AddPortalLink(exit, portal->GetColourIndex());
+    }
+}
+
+void CSquare::CreateEntities(bool refreshNeighbours)
+{
+    RemoveEntities();
+    CWorld& world = CWorld::getSingleton();
+    Ogre::Vector3 base(position.x, 0, position.y);
+    bool onTriangle = false;
+    int triangleRotation = 0;
+    for (size_t i = 0; i < layers.size(); ++i)
+    {
+        LAYER& layer = layers[i];
+        const BLOCK_TYPE type = world.GetBlockType(layer.typeName);
+        if (!type.mesh.empty() && layer.index == 0)
+            layer.blockEntity = world.AddEntity(CreateBlockEntity(layer.typeName, type, base, layer.rotation, false,
+                                                                  onTriangle, triangleRotation));
+        if (type.HasFlag(BLOCK_TEXTURE))
+        {
+            const BORDER border = world.GetBorder(type.border);
+            const unsigned mask = BorderMask(i, base.y, onTriangle, triangleRotation);
+            for (CBlock* piece : CBlock::CreateBorderBlocks(mask, border.sideTexture, border.cornerTexture,
+                                                            border.slopeTexture, base, onTriangle, triangleRotation))
+                layer.attachedEntities.push_back(world.AddEntity(piece));
+        }
+        base.y += AverageOfEightHeights(type.GetLevel(layer.index));
+        onTriangle = type.HasFlag(BLOCK_TRIANGLE);
+        triangleRotation = layer.rotation;
+    }
+    if (refreshNeighbours)
+        for (CSquare* neighbour : neighbours)
+            if (neighbour)
+                neighbour->CreateEntities(false);
+}
+
+void CWorld::BuildStaticGeometry()
+{
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
+    if (!scene)
+        return;
+    Ogre::StaticGeometry* geometry = nullptr;
+    if (scene->hasStaticGeometry(staticGeometryName))
+    {
+        geometry = scene->getStaticGeometry(staticGeometryName);
+        geometry->reset();
+    }
+    else
+    {
+        geometry = scene->createStaticGeometry(staticGeometryName);
+        geometry->setRegionDimensions(Ogre::Vector3(chunkSize * squareSize, 1000, chunkSize * squareSize));
+    }
+    if (scene->hasEntity("world"))
+    {
+        geometry->addEntity(scene->getEntity("world"), Ogre::Vector3::ZERO);
+        scene->destroyEntity("world");
+    }
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+    {
+        CBlock* block = dynamic_cast<CBlock*>(entity.get());
+        if (!block || dynamic_cast<CItemSpawn*>(block))
+            continue;
+        if (!block->IsNotBaked() && block->GetSceneNode())
+            geometry->addSceneNode(block->GetSceneNode());
+        block->SetInScene(false);
+    }
+    geometry->build();
+    geometry->setCastShadows(true);
+    geometry->setRenderQueueGroup(scene->getRenderQueue()->getDefaultQueueGroup() - 2);
+}
+
+void CWorld::SetDynamicEntitiesInScene(bool inScene)
+{
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+    {
+        CBlock* block = dynamic_cast<CBlock*>(entity.get());
+        if (block && block->IsNotBaked())
+            block->SetInScene(inScene);
+    }
+}
+
+int CWorld::GetNumTriangles() const
+{
+    int count = 0;
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+    {
+        CBlock* block = dynamic_cast<CBlock*>(entity.get());
+        if (block && !block->IsNotBaked())
+            count += block->GetTriangleCount();
+    }
+    return count;
 }

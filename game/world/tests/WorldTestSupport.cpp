@@ -3,6 +3,7 @@
 
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreLogManager.h>
+#include <OgreManualObject.h>
 #include <OgreMaterialManager.h>
 #include <OgreMeshManager.h>
 #include <OgreResourceGroupManager.h>
@@ -163,6 +164,60 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+namespace
+{
+// A mesh of one top surface per footprint cell, at the cell's corner heights (flat at 0 when none).
+void MakeBlockMesh(const std::string& name, const BLOCK_TYPE& type)
+{
+    Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+    if (name.empty() || meshes.resourceExists(name))
+        return;
+    const float s = 10.0f;
+    std::unique_ptr<Ogre::ManualObject> temp(new Ogre::ManualObject("Fixture"));
+    temp->begin("BaseWhite", Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    uint32_t vertex = 0;
+    for (int j = 0; j < std::max(1, type.height); ++j)
+    {
+        for (int i = 0; i < std::max(1, type.width); ++i)
+        {
+            const BLOCK_LEVEL level = type.GetLevel(j * type.width + i);
+            const float x0 = i * s, x1 = (i + 1) * s, z0 = j * s, z1 = (j + 1) * s;
+            const Ogre::Vector3 corners[4] = {Ogre::Vector3(x0, level[4], z0), Ogre::Vector3(x0, level[6], z1),
+                                              Ogre::Vector3(x1, level[7], z1), Ogre::Vector3(x1, level[5], z0)};
+            for (const Ogre::Vector3& corner : corners)
+            {
+                temp->position(corner);
+                temp->normal(Ogre::Vector3::UNIT_Y);
+                temp->textureCoord(0, 0);
+            }
+            temp->quad(vertex, vertex + 1, vertex + 2, vertex + 3);
+            vertex += 4;
+        }
+    }
+    temp->end();
+    temp->convertToMesh(name);
+}
+}
+
+void MakeFixtureMeshes(const CWorld& world)
+{
+    auto all = [](const StringBlockTypeMap& types) {
+        for (const auto& entry : types)
+            if (!entry.second.HasFlag(BLOCK_TEXTURE))
+                MakeBlockMesh(entry.second.mesh, entry.second);
+            else
+                MakeBlockMesh(entry.second.mesh, BLOCK_TYPE());
+    };
+    all(world.GetBlockTypes());
+    for (const auto& theme : world.GetThemes())
+        all(theme.second.blockTypes);
+    for (const char* name : {"triangle-0.mesh", "triangle-1.mesh", "triangle-2.mesh", "triangle-3.mesh",
+                             "player_spawn_red_vertical.mesh", "player_spawn_blue_vertical.mesh", "item_spawn.mesh",
+                             "shadow_spawn.mesh", "portal.mesh", "portal_exit.mesh", "sand_side.png",
+                             "sand_corner.png"})
+        MakeBlockMesh(name, BLOCK_TYPE());
+}
+
 void EnsureEngine()
 {
     if (environment)
@@ -182,6 +237,8 @@ void EnsureEngine()
     WriteFile(blocks + "/desert/blocks.cfg", desertOverride);
     WriteFile(blocks + "/desert/sand.png", "");
     WriteFile(blocks + "/desert/sand_side.png", "");
+    WriteFile(blocks + "/desert/sand_corner.png", "");
+    WriteFile(blocks + "/desert/glass.png", "");
     WriteFile(blocks + "/night/glass.png", "");
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
     groups.addResourceLocation(blocks, "FileSystem", "Blocks", true);
@@ -195,6 +252,7 @@ World::World()
     world.reset(new CWorld);
     world->LoadBlockTypes("blocks.cfg");
     world->SetTheme("Desert");
+    MakeFixtureMeshes(*world);
 }
 
 World::~World()

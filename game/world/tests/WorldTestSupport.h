@@ -20,6 +20,9 @@ void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Meshes for every mesh name of the catalogue, with the top surfaces its levels describe.
+void MakeFixtureMeshes(const CWorld& world);
+
 // The catalogue fixture, written into the "Blocks" folder by EnsureEngine.
 extern const char* const catalogueText;
 
