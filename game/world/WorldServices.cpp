@@ -1,6 +1,12 @@
 // WorldServices.cpp: the world's calls into the application, the players and the interface.
 #include "world/WorldServices.h"
 
+#include "app/Game.h"
+#include "gameplay/GameMode.h"
+#include "gameplay/Player.h"
+#include "presentation/RocketInterface.h"
+#include "presentation/UserInterface.h"
+
 #include <OgreRoot.h>
 
 namespace
@@ -21,6 +27,9 @@ void WorldServices::Set(WorldServices* services)
 
 Ogre::SceneManager* WorldServices::GetSceneManager()
 {
+    CGame* game = CGame::getSingletonPtr();
+    if (game && game->sceneManager)
+        return game->sceneManager;
     Ogre::Root* root = Ogre::Root::getSingletonPtr();
     if (!root || !root->hasSceneManager("MainScene"))
         return nullptr;
@@ -29,31 +38,55 @@ Ogre::SceneManager* WorldServices::GetSceneManager()
 
 bool WorldServices::IsDedicated()
 {
-    return false;
+    CGame* game = CGame::getSingletonPtr();
+    return game && game->dedicated;
 }
 
 int WorldServices::GetGameMode()
 {
-    return -1;
+    CGame* game = CGame::getSingletonPtr();
+    CGameMode* mode = game ? game->GetGameMode() : nullptr;
+    return mode ? mode->GetGameModeType() : -1;
 }
 
 void WorldServices::SetDeathMatchMode()
 {
+    if (CGame* game = CGame::getSingletonPtr())
+        game->SetGameMode(DM);
 }
 
 void WorldServices::ReenterGameState()
 {
+    if (CGame* game = CGame::getSingletonPtr())
+        game->SetGameState(game->GetGameState());
 }
 
-void WorldServices::PrintConsole(const std::string&)
+void WorldServices::PrintConsole(const std::string& line)
 {
+    if (CUserInterface* ui = CUserInterface::getSingletonPtr())
+        ui->AppendConsole(line);
 }
 
 void WorldServices::NotifyBlocksChanged()
 {
+    if (CRocketInterface* rocket = CRocketInterface::getSingletonPtr())
+        rocket->NotifyBlocksChanged();
 }
 
 std::vector<Ogre::Vector2> WorldServices::GetLivingPlayerPositions()
 {
-    return {};
+    std::vector<Ogre::Vector2> positions;
+    CGame* game = CGame::getSingletonPtr();
+    if (!game)
+        return positions;
+    const auto players = game->GetEntities().equal_range("CPlayer");
+    for (auto it = players.first; it != players.second; ++it)
+    {
+        CPlayer* player = dynamic_cast<CPlayer*>(it->second.get());
+        if (!player || player->health <= 0)
+            continue;
+        const Ogre::Vector3 p = player->GetPosition();
+        positions.push_back(Ogre::Vector2(p.x, p.z));
+    }
+    return positions;
 }
