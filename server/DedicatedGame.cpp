@@ -30,11 +30,7 @@ void CDedicatedGame::CreateViewports()
 void CDedicatedGame::PostInitialise()
 {
     // A server that cannot serve must not sit idle: no loadable map or no port is fatal.
-    bool loaded = false;
-    const size_t attempts = world->GetMapCycle().size();
-    for (size_t i = 0; i < attempts && !loaded; ++i)
-        loaded = world->LoadNextMapInCycle();
-    if (!loaded)
+    if (!world->LoadNextMapInCycle())
         throw std::runtime_error("No map of the map cycle could be loaded.");
     network->SetServerPort(port);
     if (!network->StartServer())

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -111,6 +112,41 @@ TEST_F(GameTest, EntitiesUpdateOncePerStep)
     game->AddEntity(entity);
     FrameAfter(45);
     EXPECT_EQ(entity->updates, 3);
+}
+
+TEST_F(GameTest, EffectRemovingAnotherDuringThePassIsSafe)
+{
+    // The pass walks a copy of the list: a removed effect must neither be updated
+    // afterwards nor freed while the copy still holds it.
+    struct Probe : CEffect
+    {
+        std::function<void()> action;
+        int updates = 0;
+        void Update(float) override
+        {
+            ++updates;
+            if (action)
+                action();
+        }
+    };
+    auto* first = new Probe();
+    auto* second = new Probe();
+    auto* third = new Probe();
+    game->AddEffect(first);
+    game->AddEffect(second);
+    game->AddEffect(third);
+    first->action = [&] {
+        EXPECT_TRUE(game->RemoveEffect(second));
+        EXPECT_TRUE(game->RemoveEffect(first));
+    };
+    FrameAfter(16);
+    EXPECT_EQ(third->updates, 1);
+    EXPECT_EQ(game->GetEffects(), std::vector<CEffect*>{third});
+}
+
+TEST_F(GameTest, BatchLightMapsAreRefusedOnTheDedicatedServer)
+{
+    EXPECT_FALSE(game->CreateBatchLightMaps());
 }
 
 TEST_F(GameTest, StateChangeTearsDownTheMap)

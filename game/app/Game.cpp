@@ -25,6 +25,7 @@
 #include <Bites/OgreWindowEventUtilities.h>
 #include <Ogre.h>
 #include <OgreDefaultHardwareBufferManager.h>
+#include <OgreProfiler.h>
 #include <OgreOverlay.h>
 #include <OgreOverlayManager.h>
 #include <enet/enet.h>
@@ -33,8 +34,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
-
-template<> CGame* Ogre::Singleton<CGame>::msSingleton = nullptr;
 
 volatile std::sig_atomic_t CGame::closeSignal = 0;
 
@@ -65,6 +64,7 @@ void LoadHeadlessPlugins(Ogre::Root& root, const std::string& pluginsFile)
 
 CGame::CGame()
 {
+    RegisterSingleton(this);
     lightDirection.normalise();
     enetInitialised = enet_initialize() == 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -221,7 +221,14 @@ bool CGame::Setup(bool forceConfigDialog)
     PreparePlayerAnimations();
     Ogre::MovableObject::setDefaultVisibilityFlags(1);
     if (!dedicated)
+    {
+        if (Ogre::Profiler* profiler = Ogre::Profiler::getSingletonPtr())
+        {
+            profiler->setEnabled(true);
+            profiler->setEnabled(false);
+        }
         SetUpScene();
+    }
     PostInitialise();
     return true;
 }
@@ -260,6 +267,7 @@ bool CGame::IsWindowClosed() const
 
 void CGame::RenderFrame()
 {
+    OgreProfile("Rendering");
     root->renderOneFrame();
 }
 

@@ -4,7 +4,8 @@
 #include "app/GameEnums.h"
 #include "app/IntervalTimer.h"
 
-#include <OgreSingleton.h>
+#include "app/ManagerSingleton.h"
+
 #include <OgreTimer.h>
 #include <OgreVector.h>
 
@@ -59,7 +60,7 @@ class CustomConfigFile;
 // the engine root and every manager in a fixed order (Setup), runs the main loop (Go,
 // one Frame per iteration), switches game states and releases everything in a fixed
 // order when destroyed. Managers do the work; CGame orders and dispatches.
-class CGame : public Ogre::Singleton<CGame>
+class CGame : public ManagerSingleton<CGame>
 {
 public:
     // Length of one physics step when no physics exists yet, seconds.
@@ -68,6 +69,8 @@ public:
     static const int maxStepsPerFrame = 8;
     // Pause between the end of a match and the next map, seconds.
     static constexpr float endOfGamePause = 15.0f;
+    // Player ids are groups-mask bits and one-byte network ids.
+    static const int maxPlayerIds = 128;
 
     CGame();
     virtual ~CGame();
@@ -128,6 +131,18 @@ public:
     const std::multimap<std::string, boost::shared_ptr<CEntity>>& GetEntities() const { return entities; }
     const std::vector<CEffect*>& GetEffects() const { return effects; }
     const std::list<boost::shared_ptr<CDecal>>& GetDecals() const { return decals; }
+
+    // Player lookups (every player kind is registered as "CPlayer").
+    std::vector<CPlayer*> GetPlayers() const;
+    int CountPlayers(int team) const;
+    int CountBots(int team) const;
+    // The lowest id no player holds, or -1 when none below maxPlayerIds is free.
+    int GetFreePlayerId() const;
+    int AutoSelectTeam() const;
+    void SetLocalPlayer(const boost::shared_ptr<CPlayer>& player);
+    void SetViewedPlayer(const boost::shared_ptr<CPlayer>& player);
+    void ClearViewedPlayer();
+    void ViewNextPlayer();
 
     // Match control.
     void SetGameMode(int mode);

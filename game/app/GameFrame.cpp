@@ -18,6 +18,7 @@
 #include "world/World.h"
 
 #include <OgreCamera.h>
+#include <OgreProfiler.h>
 #include <OgreSceneNode.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ const float kEditorSpinDegreesPerSecond = 90.0f;
 
 void CGame::Frame()
 {
+    OgreProfile("Ogre Main Loop");
     if (returnToMenu)
     {
         SetGameState(MAIN_MENU);
@@ -123,6 +125,7 @@ void CGame::Frame()
         else
         {
             inPhysicsStep = true;
+            OgreProfileBegin("Physics");
             physics->Simulate(step);
             if (steps == 0)
             {
@@ -130,6 +133,7 @@ void CGame::Frame()
                 rendered = true;
             }
             physics->FetchResults();
+            OgreProfileEnd("Physics");
             inPhysicsStep = false;
 
             ProcessPendingRemovals();
@@ -144,6 +148,7 @@ void CGame::Frame()
             gameMode->Update(step);
 
             {
+                OgreProfile("Entities");
                 std::vector<boost::shared_ptr<CEntity>> pass;
                 pass.reserve(entities.size());
                 for (auto& entry : entities)

@@ -1,9 +1,10 @@
 // Flash and bloom compositors.
 #include "presentation/CompositorEffects.h"
 
-template<> CCompositorEffects* Ogre::Singleton<CCompositorEffects>::msSingleton = nullptr;
-
-CCompositorEffects::CCompositorEffects() = default;
+CCompositorEffects::CCompositorEffects()
+{
+    RegisterSingleton(this);
+}
 
 CCompositorEffects::~CCompositorEffects() = default;
 

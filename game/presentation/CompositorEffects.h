@@ -2,10 +2,11 @@
 #pragma once
 
 #include <OgreFrameListener.h>
-#include <OgreSingleton.h>
+#include "app/ManagerSingleton.h"
+
 
 // Created by CGame at start-up and registered with the engine root as a frame listener.
-class CCompositorEffects : public Ogre::FrameListener, public Ogre::Singleton<CCompositorEffects>
+class CCompositorEffects : public Ogre::FrameListener, public ManagerSingleton<CCompositorEffects>
 {
 public:
     CCompositorEffects();

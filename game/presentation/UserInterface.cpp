@@ -7,8 +7,6 @@
 
 #include <cctype>
 
-template<> CUserInterface* Ogre::Singleton<CUserInterface>::msSingleton = nullptr;
-
 namespace
 {
 const char* const kConsoleLogName = "Console.log";
@@ -16,6 +14,7 @@ const char* const kConsoleLogName = "Console.log";
 
 CUserInterface::CUserInterface()
 {
+    RegisterSingleton(this);
     if (!Ogre::LogManager::getSingletonPtr())
     {
         new Ogre::LogManager();

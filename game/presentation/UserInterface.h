@@ -4,7 +4,8 @@
 #include "app/GameEnums.h"
 
 #include <OgreLog.h>
-#include <OgreSingleton.h>
+#include "app/ManagerSingleton.h"
+
 
 #include <deque>
 #include <string>
@@ -13,7 +14,7 @@
 // Created by CGame at start-up after the network objects, before CRocketInterface.
 // Every subsystem prints to the console through AppendConsole, which logs to the
 // in-memory log "Console.log"; this object listens to that log and keeps the lines.
-class CUserInterface : public Ogre::LogListener, public Ogre::Singleton<CUserInterface>
+class CUserInterface : public Ogre::LogListener, public ManagerSingleton<CUserInterface>
 {
 public:
     CUserInterface();

@@ -1,0 +1,100 @@
+// Player lookups on the registry: counts, free ids, teams, the local and the viewed player.
+#include "app/Game.h"
+
+#include "gameplay/GameMode.h"
+#include "gameplay/Player.h"
+#include "presentation/UserInterface.h"
+
+namespace
+{
+// Every player kind is registered under this class name.
+const char* const kPlayerClass = "CPlayer";
+}
+
+std::vector<CPlayer*> CGame::GetPlayers() const
+{
+    std::vector<CPlayer*> players;
+    const auto range = entities.equal_range(kPlayerClass);
+    for (auto it = range.first; it != range.second; ++it)
+        players.push_back(static_cast<CPlayer*>(it->second.get()));
+    return players;
+}
+
+int CGame::CountPlayers(int team) const
+{
+    int count = 0;
+    for (CPlayer* player : GetPlayers())
+        count += (team == NONE || player->team == team) ? 1 : 0;
+    return count;
+}
+
+int CGame::CountBots(int) const
+{
+    // Bots join the registry with the players' own issue.
+    return 0;
+}
+
+int CGame::GetFreePlayerId() const
+{
+    const std::vector<CPlayer*> players = GetPlayers();
+    int id = 0;
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        for (CPlayer* player : players)
+        {
+            if (player->GetCollisionIndex() == id)
+            {
+                ++id;
+                changed = true;
+            }
+        }
+    }
+    // A player's id is also its groups-mask bit (0..127) and a one-byte network id.
+    return id < maxPlayerIds ? id : -1;
+}
+
+int CGame::AutoSelectTeam() const
+{
+    if (!gameMode->TeamGame())
+        return NEUTRAL;
+    return CountPlayers(BLUE) < CountPlayers(RED) ? BLUE : RED;
+}
+
+void CGame::SetViewedPlayer(const boost::shared_ptr<CPlayer>& player)
+{
+    viewedPlayer = player;
+    if (userInterface)
+        userInterface->UpdateHud();
+}
+
+void CGame::SetLocalPlayer(const boost::shared_ptr<CPlayer>& player)
+{
+    localPlayer = player;
+    SetViewedPlayer(player);
+}
+
+void CGame::ClearViewedPlayer()
+{
+    SetViewedPlayer(boost::shared_ptr<CPlayer>());
+}
+
+void CGame::ViewNextPlayer()
+{
+    const auto range = entities.equal_range(kPlayerClass);
+    if (range.first == range.second)
+        return;
+    const boost::shared_ptr<CPlayer> viewed = viewedPlayer.lock();
+    auto next = range.first;
+    if (viewed)
+    {
+        auto it = range.first;
+        while (it != range.second && it->second.get() != viewed.get())
+            ++it;
+        if (it == range.second)
+            return;   // the viewed player is not registered
+        ++it;
+        next = it == range.second ? range.first : it;
+    }
+    SetViewedPlayer(boost::static_pointer_cast<CPlayer>(next->second));
+}
