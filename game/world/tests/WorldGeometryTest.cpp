@@ -1,6 +1,8 @@
 // WorldGeometryTest.cpp: the arena quads and their numbering, and the border pieces of texture tiles.
 #include "WorldTestSupport.h"
 
+#include "gameplay/Physics.h"
+
 #include <OgreHardwareBuffer.h>
 #include <OgreMesh.h>
 #include <OgreSubMesh.h>
@@ -152,5 +154,103 @@ TEST(WorldGeometry, BorderMaskOnAndUnderRamps)
     ramp->GetLayers().back().typeName = "Slope";
     ramp->GetLayers().back().rotation = 2;
     EXPECT_TRUE(ramp->BorderMask(0, 0, false, 0) & (1u << 10));
+}
+}
+
+namespace
+{
+// A world with the physics service: colliders of the arena and of every block.
+struct PhysicalWorld : WorldTest::World
+{
+    PhysicalWorld() : physics(new CPhysics) {}
+    ~PhysicalWorld()
+    {
+        world->DestroyWorld();
+        world->CreateGrid(0, 0);
+    }
+    std::unique_ptr<CPhysics> physics;
+};
+
+// Catches colliders placed at the wrong corner or rotation, and heights that disagree with them.
+TEST(WorldGeometry, RayDownAtEverySquareCentreHitsTheTop)
+{
+    PhysicalWorld w;
+    w->CreateGrid(6, 5);
+    ASSERT_TRUE(w.At(0, 0)->AddBlock("Step", 0));
+    ASSERT_TRUE(w.At(0, 0)->AddBlock("High Step", 0));
+    ASSERT_TRUE(w.At(1, 0)->AddBlock("Slope", 0));
+    for (int r = 0; r < 4; ++r)
+    {
+        // Rotations are checked on the heights alone: the catalogue blocks 1 to 3 for placement only.
+        LAYER layer;
+        layer.typeName = "Slope";
+        layer.rotation = r;
+        w.At(2 + r, 1)->GetLayers().push_back(layer);
+        w.At(2 + r, 1)->RecomputeHeights();
+    }
+    const int boxes[4][2] = {{0, 3}, {2, 4}, {4, 3}, {5, 3}};
+    for (int r = 0; r < 4; ++r)
+        ASSERT_TRUE(w.At(boxes[r][0], boxes[r][1])->AddBlock("Long Box", r)) << r;
+    ASSERT_TRUE(w.At(4, 0)->AddBlock("Ground", 0));
+    ASSERT_TRUE(w.At(5, 0)->AddBlock("Crate", 0));
+    w->CreateWorld();
+    phys::Scene* scene = w.physics->GetScene();
+    scene->Simulate(0);
+    for (int x = 0; x < 6; ++x)
+    {
+        for (int y = 0; y < 5; ++y)
+        {
+            const Ogre::Vector3 top = w.At(x, y)->GetSurfacePoint();
+            phys::RaycastHit hit;
+            phys::Actor* actor = scene->RaycastClosestShape(phys::Vec3(top.x, 200, top.z), phys::Vec3(0, -1, 0),
+                                                            phys::ALL_SHAPES, hit, 1u << WORLD);
+            ASSERT_NE(actor, nullptr) << x << "," << y;
+            EXPECT_NEAR(hit.point.y, top.y, 0.01f) << x << "," << y;
+        }
+    }
+}
+
+// Catches an arena whose walls or wall tops let a player walk or jump out.
+TEST(WorldGeometry, CapsuleCannotLeaveTheArena)
+{
+    PhysicalWorld w;
+    w->CreateGrid(4, 3);
+    w->CreateWorld();
+    phys::Scene* scene = w.physics->GetScene();
+    // Walking into each wall, then jumping over the walls' height towards two corners.
+    const phys::Vec3 pushes[] = {phys::Vec3(-3, 0, 0), phys::Vec3(3, 0, 0), phys::Vec3(0, 0, -3), phys::Vec3(0, 0, 3),
+                                 phys::Vec3(-3, 2, -3), phys::Vec3(3, 2, 3)};
+    for (const phys::Vec3& push : pushes)
+    {
+        phys::ControllerDesc desc;
+        desc.position = phys::Vec3(20, 10, 15);
+        desc.radius = 2.5f;
+        desc.height = 8.0f;
+        desc.group = PLAYER;
+        phys::Controller* controller = scene->CreateController(desc);
+        for (int step = 0; step < 200; ++step)
+        {
+            // Up to 100 units above the start, then down again.
+            const float climb = push.y == 0 ? -1.0f : (step < 50 ? push.y : -push.y);
+            controller->Move(phys::Vec3(push.x, climb, push.z), (1u << WORLD) | (1u << NO_WALK));
+            scene->Simulate(w.physics->GetStep());
+        }
+        const phys::Vec3 p = controller->GetPosition();
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_LE(p.x, 40.0f);
+        EXPECT_GE(p.z, 0.0f);
+        EXPECT_LE(p.z, 30.0f);
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LT(p.y, w->GetWallHeight() + 100.0f);
+        scene->ReleaseController(controller);
+    }
+    // The dedicated server builds the colliders and no mesh.
+    w.services.dedicated = true;
+    w->CreateWorld();
+    EXPECT_TRUE(w->GetWorldMeshes().empty());
+    EXPECT_NE(w->GetWallsActor(), nullptr);
+    EXPECT_NE(w->GetWallTopsActor(), nullptr);
+    EXPECT_EQ(w->GetWallsActor()->GetTriangleMesh()->GetTriangleCount(), 10);
+    EXPECT_EQ(w->GetWallTopsActor()->GetGroup(), NO_WALK);
 }
 }
