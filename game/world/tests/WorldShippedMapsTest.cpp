@@ -1,0 +1,213 @@
+// WorldShippedMapsTest.cpp: the maps of the built-in cycle load on the generated catalogue, host their
+// modes, and join every spawn to every other by path links. Runs in the run directory.
+#include "world/World.h"
+#include "world/WorldServices.h"
+
+#include "app/Game.h"
+#include "gameplay/Physics.h"
+
+#include <OgreDefaultHardwareBufferManager.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreRoot.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <set>
+
+namespace
+{
+// Records console lines; the maps must load without any.
+class ConsoleServices : public WorldServices
+{
+public:
+    int GetGameMode() override { return gameMode; }
+    void PrintConsole(const std::string& line) override { console.push_back(line); }
+    int gameMode = DM;
+    std::vector<std::string> console;
+};
+
+// The engine with the run directory's block and map folders, the catalogue, a world and physics,
+// made once per program.
+class ShippedMaps : public ::testing::Test
+{
+public:
+    static void SetUpEngine()
+    {
+        logs = new Ogre::LogManager();
+        logs->createLog("world-maps-tests.log", true, false, true);
+        new Ogre::Root("", "", "");
+        buffers = new Ogre::DefaultHardwareBufferManager();
+        Ogre::MaterialManager::getSingleton().initialise();
+        Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "MainScene");
+        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+        groups.addResourceLocation("media/blocks", "FileSystem", "Blocks", true);
+        groups.addResourceLocation("media/maps", "FileSystem", "Maps");
+        WorldServices::Set(&services);
+        // The game resolves themed block meshes; it owns the world and the physics from here on.
+        game = new CGame;
+        game->sceneManager = Ogre::Root::getSingleton().getSceneManager("MainScene");
+        game->physics.reset(new CPhysics);
+        world = new CWorld;
+        game->world.reset(world);
+        world->SetMapsDirectory("media/maps");
+        world->SetMapsCacheDirectory(cacheDir);
+        world->LoadBlockTypes("blocks.cfg");
+        world->SetTheme(CWorld::GetDefaultThemeName());
+    }
+
+    static void TearDownEngine()
+    {
+        delete game;
+        WorldServices::Set(nullptr);
+        delete Ogre::Root::getSingletonPtr();
+        delete buffers;
+        delete logs;
+    }
+
+protected:
+    // Whether every spawn square reaches every other along the links of the given team.
+    static std::string Unreachable(const std::vector<CSquare*>& spawns, int team)
+    {
+        for (CSquare* from : spawns)
+        {
+            std::set<CSquare*> seen = {from};
+            std::deque<CSquare*> open = {from};
+            while (!open.empty())
+            {
+                CSquare* square = open.front();
+                open.pop_front();
+                for (const LINK& link : square->GetLinks(team))
+                    if (seen.insert(link.target).second)
+                        open.push_back(link.target);
+            }
+            for (CSquare* to : spawns)
+                if (!seen.count(to))
+                    return "square " + std::to_string(world->GetSquareIndex(from)) + " cannot reach square " +
+                           std::to_string(world->GetSquareIndex(to));
+        }
+        return "";
+    }
+
+    static ConsoleServices services;
+    static Ogre::LogManager* logs;
+    static Ogre::DefaultHardwareBufferManager* buffers;
+    static CGame* game;
+    static CWorld* world;
+    static const char* cacheDir;
+};
+
+ConsoleServices ShippedMaps::services;
+Ogre::LogManager* ShippedMaps::logs = nullptr;
+Ogre::DefaultHardwareBufferManager* ShippedMaps::buffers = nullptr;
+CGame* ShippedMaps::game = nullptr;
+CWorld* ShippedMaps::world = nullptr;
+const char* ShippedMaps::cacheDir = "mapscache";
+
+class EngineEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ShippedMaps::SetUpEngine(); }
+    void TearDown() override { ShippedMaps::TearDownEngine(); }
+};
+::testing::Environment* const engineEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::string(prefix).size(), prefix) == 0;
+}
+
+std::string MapName(std::string name)
+{
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+class ShippedMap : public ShippedMaps, public ::testing::WithParamInterface<std::string>
+{
+};
+
+// Catches a map of the cycle that fails to load, drops layers, cannot host its modes, or strands a spawn;
+// prints the map's size and its counts of spawns, flags, items, pads and portals.
+TEST_P(ShippedMap, LoadsHostsItsModesAndJoinsItsSpawns)
+{
+    const std::string name = MapName(GetParam());
+    services.console.clear();
+    const bool ctf = StartsWith(name, "ctf-");
+    services.gameMode = ctf ? CTF : DM;
+    ASSERT_TRUE(world->LoadMap(name, true));
+    std::string lines;
+    for (const std::string& line : services.console)
+        lines += "\n  " + line;
+    EXPECT_TRUE(lines.empty()) << "console:" << lines;
+    EXPECT_GE(world->GetWidth(), 16);
+    EXPECT_LE(world->GetWidth(), 40);
+    EXPECT_GE(world->GetHeight(), 16);
+    EXPECT_LE(world->GetHeight(), 40);
+    EXPECT_TRUE(world->CanPlayMode(DM));
+    if (ctf)
+    {
+        EXPECT_TRUE(world->CanPlayMode(CTF));
+    }
+    world->CreateWorld();
+
+    int dm = 0, red = 0, blue = 0, flags = 0, items = 0, pads = 0, portals = 0;
+    std::vector<CSquare*> spawns;
+    for (CSquare& square : world->GetSquares())
+    {
+        for (const LAYER& layer : square.GetLayers())
+        {
+            if (layer.index != 0)
+                continue;
+            const BLOCK_TYPE type = world->GetBlockType(layer.typeName);
+            dm += layer.typeName == "Player Spawn Deathmatch";
+            red += layer.typeName == "Player Spawn Red";
+            blue += layer.typeName == "Player Spawn Blue";
+            flags += StartsWith(layer.typeName, "Flag Spawn");
+            items += type.itemId != 0;
+            pads += StartsWith(type.mesh, "jumppad_");
+            portals += StartsWith(type.mesh, "portal");
+        }
+        if (StartsWith(square.GetTopTypeName(), "Player Spawn"))
+            spawns.push_back(&square);
+    }
+    std::printf("%-22s %3dx%-3d spawns %d dm, %d red, %d blue; flags %d; items %d; pads %d; portals %d\n",
+                name.c_str(), world->GetWidth(), world->GetHeight(), dm, red, blue, flags, items, pads, portals);
+    EXPECT_GE(dm, 2);
+    EXPECT_EQ(Unreachable(spawns, NEUTRAL), "");
+    world->DestroyWorld();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycle, ShippedMap, ::testing::ValuesIn(CGame::GetDefaultMapCycle()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = MapName(info.param);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// Catches catalogue types that no shipped map shows.
+TEST_F(ShippedMaps, TogetherTheMapsUseEveryType)
+{
+    ASSERT_EQ(CGame::GetDefaultMapCycle().size(), 19u);
+    std::set<std::string> used;
+    for (const std::string& name : CGame::GetDefaultMapCycle())
+    {
+        ASSERT_TRUE(world->LoadMap(MapName(name), true)) << name;
+        const std::set<std::string> names = world->GetUsedTypeNames();
+        used.insert(names.begin(), names.end());
+    }
+    std::string unused;
+    for (const auto& entry : world->GetBlockTypes())
+        if (!used.count(entry.first))
+            unused += " [" + entry.first + "]";
+    EXPECT_EQ(unused, "");
+}
+}
