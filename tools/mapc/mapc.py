@@ -88,6 +88,7 @@ MAP_CYCLE = ["ctf-ruins", "ctf-mirror", "ctf-blender", "dm-tikra", "ctf-doom", "
              "dm-cornered", "dm-firstblood", "ctf-classic", "dm-ship", "dm-maze-intermediate",
              "ctf-rumble", "fun-banana", "ctf-monkeyday"]
 MIN_SIZE, MAX_SIZE = 16, 40
+LEVEL_STEP = 5.0          # two floors this far apart count as two height levels
 
 
 class MapError(Exception):
@@ -803,8 +804,8 @@ def check_rules(name, grid):
         region = [s for s in grid.squares if id(s) in forward and id(s) in backward]
         levels = {round(average(s.heights), 3) for s in region
                   if abs(average(s.heights) - max_level(s.heights)) <= TOLERANCE}
-        ramps = [s for s in region if s.layers and grid.block(s.layers[-1][0]).has(TRIANGLE)]
-        if len(levels) < 2 or not ramps:
+        ramps = [s for s in region if abs(average(s.heights) - max_level(s.heights)) > TOLERANCE]
+        if not levels or max(levels) - min(levels) < LEVEL_STEP or not ramps:
             problems.append("no second height level joined by walkable ramps or stairs")
     return problems
 
