@@ -1,16 +1,10 @@
 // WorldShippedMapsTest.cpp: the maps of the built-in cycle load on the generated catalogue, host their
 // modes, and join every spawn to every other by path links. Runs in the run directory.
-#include "world/World.h"
-#include "world/WorldServices.h"
+#include "HeadlessWorld.h"
 
 #include "app/Game.h"
-#include "gameplay/Physics.h"
-
-#include <OgreDefaultHardwareBufferManager.h>
-#include <OgreLogManager.h>
-#include <OgreMaterialManager.h>
-#include <OgreResourceGroupManager.h>
-#include <OgreRoot.h>
+#include "world/World.h"
+#include "world/WorldServices.h"
 
 #include <gtest/gtest.h>
 
@@ -32,42 +26,19 @@ public:
     std::vector<std::string> console;
 };
 
-// The engine with the run directory's block and map folders, the catalogue, a world and physics,
-// made once per program.
+// The world on the run directory's media, made once per program.
 class ShippedMaps : public ::testing::Test
 {
 public:
     static void SetUpEngine()
     {
-        logs = new Ogre::LogManager();
-        logs->createLog("world-maps-tests.log", true, false, true);
-        new Ogre::Root("", "", "");
-        buffers = new Ogre::DefaultHardwareBufferManager();
-        Ogre::MaterialManager::getSingleton().initialise();
-        Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "MainScene");
-        Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
-        groups.addResourceLocation("media/blocks", "FileSystem", "Blocks", true);
-        groups.addResourceLocation("media/maps", "FileSystem", "Maps");
-        WorldServices::Set(&services);
-        // The game resolves themed block meshes; it owns the world and the physics from here on.
-        game = new CGame;
-        game->sceneManager = Ogre::Root::getSingleton().getSceneManager("MainScene");
-        game->physics.reset(new CPhysics);
-        world = new CWorld;
-        game->world.reset(world);
-        world->SetMapsDirectory("media/maps");
-        world->SetMapsCacheDirectory(cacheDir);
-        world->LoadBlockTypes("blocks.cfg");
-        world->SetTheme(CWorld::GetDefaultThemeName());
+        headless = new HeadlessWorld(".", &services);
+        world = &headless->World();
     }
 
     static void TearDownEngine()
     {
-        delete game;
-        WorldServices::Set(nullptr);
-        delete Ogre::Root::getSingletonPtr();
-        delete buffers;
-        delete logs;
+        delete headless;
     }
 
 protected:
@@ -95,19 +66,13 @@ protected:
     }
 
     static ConsoleServices services;
-    static Ogre::LogManager* logs;
-    static Ogre::DefaultHardwareBufferManager* buffers;
-    static CGame* game;
+    static HeadlessWorld* headless;
     static CWorld* world;
-    static const char* cacheDir;
 };
 
 ConsoleServices ShippedMaps::services;
-Ogre::LogManager* ShippedMaps::logs = nullptr;
-Ogre::DefaultHardwareBufferManager* ShippedMaps::buffers = nullptr;
-CGame* ShippedMaps::game = nullptr;
+HeadlessWorld* ShippedMaps::headless = nullptr;
 CWorld* ShippedMaps::world = nullptr;
-const char* ShippedMaps::cacheDir = "mapscache";
 
 class EngineEnvironment : public ::testing::Environment
 {
