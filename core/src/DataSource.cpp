@@ -12,6 +12,19 @@
 namespace ZEL {
 namespace Core {
 
+namespace {
+
+// Calls every listener over a copy of the list, in attachment order, so that listeners may
+// attach or detach during the walk.
+template <typename Call>
+void NotifyEach(const std::list<DataSourceListener*>& listeners, Call call) {
+  const std::list<DataSourceListener*> notified(listeners);
+  for (DataSourceListener* listener : notified)
+    call(listener);
+}
+
+}
+
 DataSource::DataSource(const String& sourceName) : name(sourceName) {
   if (name.Empty())
     name.FormatString(64, "%" PRIxPTR, (uintptr_t)this);
@@ -21,9 +34,9 @@ DataSource::DataSource(const String& sourceName) : name(sourceName) {
 DataSource::DataSource(const DataSource& other) : name(other.name), listeners(other.listeners) {}
 
 DataSource::~DataSource() {
-  const std::list<DataSourceListener*> notified(listeners);
-  for (DataSourceListener* listener : notified)
+  NotifyEach(listeners, [this](DataSourceListener* listener) {
     listener->OnDataSourceDestroy(this);
+  });
   // An assigned source may still be registered under a former name: drop every entry that
   // refers to this source, and none that refers to another.
   for (auto entry = State::dataSources.begin(); entry != State::dataSources.end();) {
@@ -63,27 +76,27 @@ void DataSource::DetachListener(DataSourceListener* listener) {
 }
 
 void DataSource::NotifyRowAdd(const String& table, int firstRow, int count) {
-  const std::list<DataSourceListener*> notified(listeners);
-  for (DataSourceListener* listener : notified)
+  NotifyEach(listeners, [&](DataSourceListener* listener) {
     listener->OnRowAdd(this, table, firstRow, count);
+  });
 }
 
 void DataSource::NotifyRowRemove(const String& table, int firstRow, int count) {
-  const std::list<DataSourceListener*> notified(listeners);
-  for (DataSourceListener* listener : notified)
+  NotifyEach(listeners, [&](DataSourceListener* listener) {
     listener->OnRowRemove(this, table, firstRow, count);
+  });
 }
 
 void DataSource::NotifyRowChange(const String& table, int firstRow, int count) {
-  const std::list<DataSourceListener*> notified(listeners);
-  for (DataSourceListener* listener : notified)
+  NotifyEach(listeners, [&](DataSourceListener* listener) {
     listener->OnRowChange(this, table, firstRow, count);
+  });
 }
 
 void DataSource::NotifyRowChange(const String& table) {
-  const std::list<DataSourceListener*> notified(listeners);
-  for (DataSourceListener* listener : notified)
+  NotifyEach(listeners, [&](DataSourceListener* listener) {
     listener->OnRowChange(this, table);
+  });
 }
 
 void DataSource::BuildRowEntries(std::vector<String>& row, const std::map<String, String>& values,

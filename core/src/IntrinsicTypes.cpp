@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LowerCase.h"
+#include "ScanInt.h"
 #include "ZEL/Core/Stream.h"
 #include "ZEL/Core/StringUtilities.h"
 
@@ -38,26 +39,20 @@ bool FormatPart(String& piece, float value) {
   return FormatPart(piece, (double)value);
 }
 
-// Reads the leading integer of the text (white space before it and text after it allowed);
-// false when there is none or it does not fit an int.
+// The leading integer as "%d" reads it; false when there is none or it does not fit an int.
 bool ParsePart(const String& text, int& value) {
-  const char* start = text.CString();
-  char* end = nullptr;
-  errno = 0;
-  long parsed = strtol(start, &end, 10);
-  if (end == start || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-    return false;
-  value = (int)parsed;
-  return true;
+  return ScanInt(text.CString(), value);
 }
 
-// As for int; a negative number or one above the unsigned range does not convert.
+// As "%u" reads it: a minus sign negates the value in unsigned arithmetic ("-1" reads as
+// 4294967295); false when there is no number or its magnitude does not fit.
 bool ParsePart(const String& text, unsigned int& value) {
   const char* start = text.CString();
   char* end = nullptr;
   errno = 0;
-  unsigned long parsed = strtoul(start, &end, 10);
-  if (end == start || errno == ERANGE || parsed > UINT_MAX)
+  const long long parsed = strtoll(start, &end, 10);
+  const long long range = UINT_MAX;
+  if (end == start || errno == ERANGE || parsed < -range || parsed > range)
     return false;
   value = (unsigned int)parsed;
   return true;
@@ -105,16 +100,19 @@ struct Parts<Vector3<C>> {
     return 3;
   }
 };
+// x, y, z and w, shared by the four-component vectors and the quaternion.
+template <typename V, typename C>
+int XYZW(V& v, C** p) {
+  p[0] = &v.x;
+  p[1] = &v.y;
+  p[2] = &v.z;
+  p[3] = &v.w;
+  return 4;
+}
 template <typename C>
 struct Parts<Vector4<C>> {
   typedef C Part;
-  static int Get(Vector4<C>& v, C** p) {
-    p[0] = &v.x;
-    p[1] = &v.y;
-    p[2] = &v.z;
-    p[3] = &v.w;
-    return 4;
-  }
+  static int Get(Vector4<C>& v, C** p) { return XYZW(v, p); }
 };
 template <typename C, int M>
 struct Parts<Colour<C, M>> {
@@ -130,13 +128,7 @@ struct Parts<Colour<C, M>> {
 template <>
 struct Parts<Quaternion> {
   typedef float Part;
-  static int Get(Quaternion& v, float** p) {
-    p[0] = &v.x;
-    p[1] = &v.y;
-    p[2] = &v.z;
-    p[3] = &v.w;
-    return 4;
-  }
+  static int Get(Quaternion& v, float** p) { return XYZW(v, p); }
 };
 
 // --- Streams ---

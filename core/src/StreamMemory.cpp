@@ -151,16 +151,11 @@ unsigned int StreamMemory::Peek(void* buffer, unsigned int bytes)
 
 unsigned int StreamMemory::Write(const void* buffer, unsigned int bytes)
 {
-  if (!Writable() || !buffer || bytes == 0)
-    return 0;
   std::vector<unsigned char> copy;
-  buffer = Detach(buffer, bytes, copy);
   unsigned int offset = Tell();
-  if ((unsigned long long)offset + bytes > capacity)
-  {
-    if (bytes > ~0u - GROWTH || !Reallocate(bytes + GROWTH))
-      return 0;
-  }
+  buffer = PrepareWrite(buffer, bytes, (unsigned long long)offset + bytes, copy);
+  if (!buffer)
+    return 0;
   memcpy(position, buffer, bytes);
   position += bytes;
   length = std::max(length, offset + bytes);
@@ -179,15 +174,10 @@ unsigned int StreamMemory::Truncate(unsigned int bytes)
 
 unsigned int StreamMemory::PushFront(const void* buffer, unsigned int bytes)
 {
-  if (!Writable() || !buffer || bytes == 0)
-    return 0;
   std::vector<unsigned char> copy;
-  buffer = Detach(buffer, bytes, copy);
-  if ((unsigned long long)length + bytes > capacity)
-  {
-    if (bytes > ~0u - GROWTH || !Reallocate(bytes + GROWTH))
-      return 0;
-  }
+  buffer = PrepareWrite(buffer, bytes, (unsigned long long)length + bytes, copy);
+  if (!buffer)
+    return 0;
   memmove(start + bytes, start, length);
   memcpy(start, buffer, bytes);
   length += bytes;
@@ -253,13 +243,20 @@ bool StreamMemory::Reallocate(unsigned int extra)
   return true;
 }
 
-const void* StreamMemory::Detach(const void* buffer, unsigned int bytes, std::vector<unsigned char>& copy) const
+const void* StreamMemory::PrepareWrite(const void* buffer, unsigned int bytes, unsigned long long end,
+                                       std::vector<unsigned char>& copy)
 {
+  if (!Writable() || !buffer || bytes == 0)
+    return nullptr;
   const unsigned char* bytesIn = static_cast<const unsigned char*>(buffer);
-  if (bytesIn + bytes <= start || bytesIn >= start + capacity)
-    return buffer;
-  copy.assign(bytesIn, bytesIn + bytes);
-  return copy.data();
+  if (bytesIn + bytes > start && bytesIn < start + capacity)
+  {
+    copy.assign(bytesIn, bytesIn + bytes);
+    buffer = copy.data();
+  }
+  if (end > capacity && (bytes > ~0u - GROWTH || !Reallocate(bytes + GROWTH)))
+    return nullptr;
+  return buffer;
 }
 
 bool StreamMemory::Writable() const

@@ -184,25 +184,25 @@ TypeRegistry::~TypeRegistry() {
   maps = nullptr;
 }
 
+namespace {
+// The type registered under the key in one of the maps, or null.
+template <typename Map, typename Key>
+Type* Lookup(const Map& map, const Key& key) {
+  auto found = map.find(key);
+  return found == map.end() ? nullptr : found->second;
+}
+}
+
 Type* TypeRegistry::GetType(const TypeInfo& info) {
-  if (!maps)
-    return nullptr;
-  auto found = maps->byInfo.find(info);
-  return found == maps->byInfo.end() ? nullptr : found->second;
+  return maps ? Lookup(maps->byInfo, info) : nullptr;
 }
 
 Type* TypeRegistry::GetType(unsigned short hash) {
-  if (!maps)
-    return nullptr;
-  auto found = maps->byHash.find(hash);
-  return found == maps->byHash.end() ? nullptr : found->second;
+  return maps ? Lookup(maps->byHash, hash) : nullptr;
 }
 
 Type* TypeRegistry::GetType(const String& name) {
-  if (!maps)
-    return nullptr;
-  auto found = maps->byName.find(name);
-  return found == maps->byName.end() ? nullptr : found->second;
+  return maps ? Lookup(maps->byName, name) : nullptr;
 }
 
 void TypeRegistry::RegisterType(const TypeInfo& info, Type* type) {

@@ -3,10 +3,8 @@
 
 #include "ZEL/Core/Log.h"
 #include "ZEL/Core/StringUtilities.h"
+#include "ScanInt.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,19 +27,6 @@ String Masked(const std::string& text, size_t passwordStart, size_t passwordLeng
   if (passwordLength > 0)
     masked.replace(passwordStart, passwordLength, passwordLength, '*');
   return ToString(masked);
-}
-
-// Scans a port the way ":%d" would, refusing values outside the int range.
-bool ScanPort(const std::string& text, size_t colon, int& port)
-{
-  const char* start = text.c_str() + colon + 1;
-  char* end = nullptr;
-  errno = 0;
-  long value = strtol(start, &end, 10);
-  if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-    return false;
-  port = int(value);
-  return true;
 }
 
 // Removes "dir/.." pairs: each whole "/.." segment goes together with the segment before it,
@@ -150,7 +135,7 @@ bool URL::SetURL(const String& text)
     }
     else
     {
-      if (!ScanPort(source, portColon, port))
+      if (!ScanInt(source.c_str() + portColon + 1, port))
       {
         port = 0;
         Log::Message("zel.core", Log::LT_WARNING, "Malformed port number found in URL %s.\n",

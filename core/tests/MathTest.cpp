@@ -1,6 +1,8 @@
 // Tests of the scalar math functions, vectors, colours, quaternions and matrices.
 #include "ZEL/Core/Math.h"
 
+#include "ExpectNear.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,15 +13,6 @@
 using namespace ZEL::Core;
 
 namespace {
-
-const float TOLERANCE = 1e-5f;
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual)
-{
-  EXPECT_NEAR(expected.x, actual.x, TOLERANCE);
-  EXPECT_NEAR(expected.y, actual.y, TOLERANCE);
-  EXPECT_NEAR(expected.z, actual.z, TOLERANCE);
-}
 
 void ExpectRotationNear(const Matrix& expected, const Matrix& actual)
 {

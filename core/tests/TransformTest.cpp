@@ -1,20 +1,13 @@
 // Tests of the transform hierarchy.
 #include "ZEL/Core/Transform.h"
 
+#include "ExpectNear.h"
+
 #include <gtest/gtest.h>
 
 using namespace ZEL::Core;
 
 namespace {
-
-const float TOLERANCE = 1e-5f;
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual)
-{
-  EXPECT_NEAR(expected.x, actual.x, TOLERANCE);
-  EXPECT_NEAR(expected.y, actual.y, TOLERANCE);
-  EXPECT_NEAR(expected.z, actual.z, TOLERANCE);
-}
 
 Vector3f WorldPosition(Transform& t)
 {

@@ -56,9 +56,12 @@ private:
   void Window(unsigned char* data, unsigned int size, bool writable);
   // Grows an owned buffer by extra bytes; false when not owned or out of memory.
   bool Reallocate(unsigned int extra);
-  // Bytes that lie in this stream's own buffer are copied aside first, since growing or
-  // shifting the buffer would move them.
-  const void* Detach(const void* buffer, unsigned int bytes, std::vector<unsigned char>& copy) const;
+  // Readies a write of bytes that will reach offset end: bytes that lie in this stream's own
+  // buffer are copied aside (growing or shifting the buffer would move them), and an owned
+  // buffer grows by bytes + 256 when end passes its capacity. Returns where to copy the bytes
+  // from, or null when the write cannot be done.
+  const void* PrepareWrite(const void* buffer, unsigned int bytes, unsigned long long end,
+                           std::vector<unsigned char>& copy);
   // Whether the bytes may be changed.
   bool Writable() const;
 

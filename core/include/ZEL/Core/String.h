@@ -327,7 +327,8 @@ private:
 typedef StringBase<char> String;
 
 // The formatting step shared by the printf-style constructor and FormatString.
-ZELCORE_API int ZELStringFormatString(String& target, int maxSize, const char* format, va_list args);
+ZELCORE_API int ZELStringFormatString(String& target, int maxSize, const char* format, va_list args)
+    ZEL_PRINTF(3, 0);
 
 // A new string holding left followed by right.
 ZELCORE_API String operator+(const char* left, const String& right);
