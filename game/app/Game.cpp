@@ -120,6 +120,7 @@ void CGame::Shutdown()
     {
         // The headless stand-ins of the render system go where it would shut down.
         root->shutdown();
+        headlessProgramManager.reset();
         headlessTextureManager.reset();
     }
     root.reset();
@@ -142,6 +143,7 @@ bool CGame::Setup(bool forceConfigDialog)
         LoadHeadlessPlugins(*root, "plugins.cfg");
         headlessBufferManager.reset(new Ogre::DefaultHardwareBufferManager());
         headlessTextureManager.reset(new Ogre::DefaultTextureManager());
+        headlessProgramManager.reset(new Ogre::GpuProgramManager());
         // What the root's initialisation does once a window exists.
         Ogre::MaterialManager::getSingleton().initialise();
         Ogre::ParticleSystemManager::getSingleton()._initialise();

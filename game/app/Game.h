@@ -33,6 +33,7 @@ class SubEntity;
 class Entity;
 class HardwareBufferManager;
 class TextureManager;
+class GpuProgramManager;
 }
 
 class CEntity;
@@ -279,6 +280,7 @@ private:
 
     boost::shared_ptr<Ogre::HardwareBufferManager> headlessBufferManager;
     boost::shared_ptr<Ogre::TextureManager> headlessTextureManager;
+    boost::shared_ptr<Ogre::GpuProgramManager> headlessProgramManager;
     std::function<unsigned long()> clockSource;
     bool fpsShown = false;
     unsigned long previousClockReading = 0;

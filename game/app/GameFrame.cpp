@@ -33,6 +33,8 @@ const float kFreeCameraSpeed = 30.0f;
 const float kEditorZoomHeight = 300.0f;
 const float kEditorMinHeight = 25.0f;
 const float kEditorSpinDegreesPerSecond = 90.0f;
+// Time owed below this is rounding of the millisecond clock against the step length.
+const float kOwedTimeEpsilon = 1e-6f;
 }
 
 void CGame::Frame()
@@ -91,7 +93,7 @@ void CGame::Frame()
 
     int steps = 0;
     bool rendered = false;
-    while (frameAccumulator < 0.0f)
+    while (frameAccumulator < -kOwedTimeEpsilon)
     {
         const float step = GetStep();
         gameTime += step;

@@ -50,7 +50,7 @@ void CGame::SetGameState(GAME_STATE state)
     UnloadUnusedResources(Ogre::MaterialManager::getSingleton());
     UnloadUnusedResources(Ogre::TextureManager::getSingleton());
 
-    if (state == PLAY)
+    if (state == PLAY && !dedicated && root->getRenderSystem())
     {
         // The vest texture is swapped onto players at run time: keep it loaded.
         const char* const vest = "player_alpha_vest.png";
@@ -119,7 +119,9 @@ void CGame::ResetClock()
     clock.reset();
     gameTime = 0.0f;
     gameTimeOffset = 0.0f;
-    if (gameState == PLAY && endOfGame)
+    // Any state change ends the pause: left set outside PLAY, the pause would load the
+    // next map of the cycle from the main menu or the editor.
+    if (endOfGame)
     {
         rocketInterface->ShowScoreBoard(false);
         network->NotifyEndGame(false);
