@@ -155,21 +155,23 @@ TEST_F(GameplayTest, ContactDispatchToProjectile)
     struct Remover : public CProjectile
     {
         CGame* game = nullptr;
-        int contacts = 0;
+        int* contacts = nullptr;
         void OnContact(const Ogre::Vector3&, const Ogre::Vector3&, CEntity*, const Ogre::Vector3&) override
         {
-            ++contacts;
+            ++*contacts;
             game->RemoveEntity(this);
             EXPECT_EQ(1u, game->entities.count("CProjectile") - 1);
         }
     };
+    int contacts = 0;
     Remover* r = new Remover();
     r->game = game.get();
+    r->contacts = &contacts;
     game->AddEntity(r);
     d.pose.position = phys::Vec3(10, 0.5f, 0);
     r->SetActor(Scene().CreateActor(d));
     Step();
-    EXPECT_EQ(1, r->contacts);
+    EXPECT_EQ(1, contacts);
     EXPECT_EQ(1u, game->entities.count("CProjectile"));
 }
 
