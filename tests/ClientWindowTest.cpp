@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 
@@ -50,8 +51,12 @@ TEST(ClientWindow, MainMenuShowsTheSkyBox)
                   0);
         EXPECT_EQ(game.GetGameState(), MAIN_MENU);
 
+        // The engine is still up: its codecs read PNG.
+        std::ifstream file(shot, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
         Ogre::Image image;
-        image.load(shot, Ogre::RGN_DEFAULT);   // the engine is still up: its codecs read PNG
+        image.load(stream, "png");
         ASSERT_GT(image.getWidth(), 0u);
         std::set<unsigned> colours;
         unsigned bright = 0;
