@@ -4,8 +4,6 @@
 #include "server/DedicatedGame.h"
 
 #include <cstdio>
-#include <exception>
-#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -23,22 +21,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", warning.c_str());
 
     InstallCloseSignals();
-    int result = 1;
-    try
-    {
-        std::unique_ptr<CDedicatedGame> game(new CDedicatedGame(port));
-        result = RunGame(*game, forceConfigDialog);
-        game.reset();
-    }
-    catch (const std::exception& e)
-    {
-        ReportFatalError(e.what());
-        result = 1;
-    }
-    catch (...)
-    {
-        ReportFatalError("Unknown exception");
-        result = 1;
-    }
-    return result;
+    return RunGameProgram([port] { return new CDedicatedGame(port); }, forceConfigDialog);
 }

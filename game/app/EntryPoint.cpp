@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace
 {
@@ -37,12 +38,15 @@ void ReportFatalError(const char* text)
         logs->logMessage(std::string(kErrorTitle) + " " + text, Ogre::LML_CRITICAL);
 }
 
-int RunGame(CGame& game, bool forceConfigDialog)
+namespace
+{
+// Runs the action; an exception of any kind is reported and gives false.
+bool Guarded(const std::function<void()>& action)
 {
     try
     {
-        game.Go(forceConfigDialog);
-        return 0;
+        action();
+        return true;
     }
     catch (const Ogre::Exception& e)
     {
@@ -56,5 +60,23 @@ int RunGame(CGame& game, bool forceConfigDialog)
     {
         ReportFatalError("Unknown exception");
     }
-    return 1;
+    return false;
+}
+}
+
+int RunGame(CGame& game, bool forceConfigDialog)
+{
+    return Guarded([&] { game.Go(forceConfigDialog); }) ? 0 : 1;
+}
+
+int RunGameProgram(const std::function<CGame*()>& makeGame, bool forceConfigDialog)
+{
+    std::unique_ptr<CGame> game;
+    if (!Guarded([&] { game.reset(makeGame()); }))
+        return 1;
+    int result = RunGame(*game, forceConfigDialog);
+    // Shutdown in order, after a failure too.
+    if (!Guarded([&] { game.reset(); }))
+        result = 1;
+    return result;
 }
