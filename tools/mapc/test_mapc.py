@@ -42,6 +42,20 @@ Mesh=wall.mesh
 Walkable=0
 [High Jump Pad]
 Mesh=jumppad_high.mesh
+[Player Spawn Deathmatch]
+Mesh=dmspawn.mesh
+[Player Spawn Red]
+Mesh=player_spawn_red.mesh
+[Player Spawn Blue]
+Mesh=player_spawn_blue.mesh
+[Flag Spawn Red]
+Mesh=flag_spawn_red.mesh
+[Flag Spawn Blue]
+Mesh=flag_spawn_blue.mesh
+[Green Portal]
+Mesh=portal.mesh
+[Green Portal Exit]
+Mesh=portal_exit.mesh
 [Odd]
 Mesh=odd.mesh
 BlockedRotations=90 180 270 0
@@ -213,6 +227,45 @@ class LayoutTest(Fixture):
             """)
         with self.assertRaises(mapc.MapError):
             layout.placements(self.catalogue)
+
+
+class RulesTest(Fixture):
+    def arena(self, size=16, ramp=True, extra=()):
+        """A small deathmatch arena: a raised square reached by a ramp, two spawns, two items."""
+        self.catalogue.theme = ""
+        grid = self.grid(size, size)
+        grid.add_block(grid.at(5, 5), "Cube", 0)
+        if ramp:
+            grid.add_block(grid.at(5, 6), "Ramp", 2)
+        for name, x, y in [("Machine Gun", 0, 0), ("Small Health Pack", 1, 0),
+                           ("Player Spawn Deathmatch", 2, 2), ("Player Spawn Deathmatch", 10, 10)]:
+            grid.add_block(grid.at(x, y), name, 0)
+        for name, x, y in extra:
+            grid.add_block(grid.at(x, y), name, 0)
+        return grid
+
+    def test_content_rules(self):
+        teams = [("Player Spawn Red", 3, 3), ("Player Spawn Blue", 12, 12),
+                 ("Flag Spawn Red", 3, 12), ("Flag Spawn Blue", 12, 3)]
+        walls = [("Wall", 9, 9), ("Wall", 10, 9), ("Wall", 11, 9), ("Wall", 9, 10), ("Wall", 11, 10),
+                 ("Wall", 9, 11), ("Wall", 10, 11), ("Wall", 11, 11)]
+        portals = [("Green Portal", 0, 14), ("Green Portal", 2, 14), ("Green Portal Exit", 4, 14)]
+        cases = [
+            ("dm-fine", self.arena(), None),
+            ("ctf-fine", self.arena(extra=teams), None),
+            ("ctf-no-teams", self.arena(), "both team spawns"),
+            ("dm-with-flags", self.arena(extra=teams), "on a deathmatch map"),
+            ("dm-small", self.arena(size=15), "outside 16..40"),
+            ("dm-walled", self.arena(extra=walls), "cut off"),
+            ("dm-flat", self.arena(ramp=False), "second height level"),
+            ("dm-portals", self.arena(extra=portals), "not one pair"),
+        ]
+        for name, grid, expected in cases:
+            problems = mapc.check_rules(name, grid)
+            if expected is None:
+                self.assertEqual(problems, [], name)
+            else:
+                self.assertTrue(any(expected in p for p in problems), "%s: %s" % (name, problems))
 
 
 class WriterTest(Fixture):
