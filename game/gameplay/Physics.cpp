@@ -340,21 +340,30 @@ JointHandle MakeJointHandle(phys::Joint* joint)
 {
     return joint ? JointHandle(joint, JointDeleter()) : JointHandle();
 }
+
+// A ragdoll joint between two actors at a global anchor about a global axis.
+phys::JointDesc RagdollJoint(phys::JointType type, phys::Actor* a0, phys::Actor* a1, const Ogre::Vector3& anchor,
+                             const Ogre::Vector3& axis, float low, float high, float restitution)
+{
+    phys::JointDesc desc;
+    desc.type = type;
+    desc.actors[0] = a0;
+    desc.actors[1] = a1;
+    desc.globalAnchor = ToPhys(anchor);
+    desc.globalAxis = ToPhys(axis);
+    desc.twistLow = low;
+    desc.twistHigh = high;
+    desc.limitRestitution = restitution;
+    return desc;
+}
 }
 
 JointHandle CPhysics::CreateSphericalJoint(phys::Actor* a0, phys::Actor* a1, const Ogre::Vector3& globalAnchor,
                                            const Ogre::Vector3& globalAxis, float swingLimit, float twistLimit)
 {
-    phys::JointDesc desc;
-    desc.type = phys::JOINT_SPHERICAL;
-    desc.actors[0] = a0;
-    desc.actors[1] = a1;
-    desc.globalAnchor = ToPhys(globalAnchor);
-    desc.globalAxis = ToPhys(globalAxis);
+    phys::JointDesc desc =
+        RagdollJoint(phys::JOINT_SPHERICAL, a0, a1, globalAnchor, globalAxis, -twistLimit, twistLimit, 0.5f);
     desc.swingLimit = swingLimit;
-    desc.twistLow = -twistLimit;
-    desc.twistHigh = twistLimit;
-    desc.limitRestitution = 0.5f;
     desc.springStiffness = 0.5f;
     desc.springDamping = 1.0f;
     return MakeJointHandle(scene->CreateJoint(desc));
@@ -363,16 +372,8 @@ JointHandle CPhysics::CreateSphericalJoint(phys::Actor* a0, phys::Actor* a1, con
 JointHandle CPhysics::CreateRevoluteJoint(phys::Actor* a0, phys::Actor* a1, const Ogre::Vector3& globalAnchor,
                                           const Ogre::Vector3& globalAxis, float low, float high)
 {
-    phys::JointDesc desc;
-    desc.type = phys::JOINT_REVOLUTE;
-    desc.actors[0] = a0;
-    desc.actors[1] = a1;
-    desc.globalAnchor = ToPhys(globalAnchor);
-    desc.globalAxis = ToPhys(globalAxis);
-    desc.twistLow = low;
-    desc.twistHigh = high;
-    desc.limitRestitution = 1.0f;
-    return MakeJointHandle(scene->CreateJoint(desc));
+    return MakeJointHandle(
+        scene->CreateJoint(RagdollJoint(phys::JOINT_REVOLUTE, a0, a1, globalAnchor, globalAxis, low, high, 1.0f)));
 }
 
 JointHandle CPhysics::CreateDistanceJoint(phys::Actor* a0, phys::Actor* a1, const Ogre::Vector3& localAnchor0,

@@ -119,3 +119,15 @@ void GameplayTest::Step(float dt)
     for (auto& e : entities)
         e->Update(dt);
 }
+
+phys::Actor* GameplayTest::MakeBall(const phys::Vec3& at, int group, bool gravity)
+{
+    phys::ActorDesc d;
+    d.shape.type = phys::SHAPE_SPHERE;
+    d.shape.radius = 0.5f;
+    d.density = 1;
+    d.gravity = gravity;
+    d.group = group;
+    d.pose.position = at;
+    return Scene().CreateActor(d);
+}

@@ -32,6 +32,8 @@ protected:
     // One physics step as the game's frame runs it.
     void Step(float dt = 0.015f);
     CPhysics& Physics() { return *game->physics; }
+    // A loose ball of radius 0.5 and density 1, a projectile's flight body by default.
+    phys::Actor* MakeBall(const phys::Vec3& at, int group = PROJECTILE, bool gravity = true);
     phys::Scene& Scene() { return *game->physics->GetScene(); }
 
     std::unique_ptr<Ogre::LogManager> logManager;

@@ -134,14 +134,7 @@ TEST_F(MapObjects, TeamPortalsInCaptureTheFlag)
 
     CProjectile* shot = new CProjectile();
     game->AddEntity(shot);
-    phys::ActorDesc d;
-    d.shape.type = phys::SHAPE_SPHERE;
-    d.shape.radius = 0.5f;
-    d.density = 1;
-    d.gravity = false;
-    d.group = PROJECTILE;
-    d.pose.position = phys::Vec3(15, 10, 12);
-    shot->SetActor(Scene().CreateActor(d));
+    shot->SetActor(MakeBall(phys::Vec3(15, 10, 12), PROJECTILE, false));
     shot->SetLinearVelocity(Ogre::Vector3(0, 0, -40));
     for (int i = 0; i < 30 && !shot->IsHidden(); ++i)
         Step();
@@ -191,13 +184,7 @@ TEST_F(MapObjects, JumpPadAndLooseBodies)
     Place<CJumpPad>("pad", Type("jumppad_high.mesh"), Ogre::Vector3(0, 0, 0));
     auto drop = [this](CProjectile* body, const phys::Vec3& at) {
         game->AddEntity(body);
-        phys::ActorDesc d;
-        d.shape.type = phys::SHAPE_SPHERE;
-        d.shape.radius = 0.5f;
-        d.density = 1;
-        d.group = PROJECTILE;
-        d.pose.position = at;
-        body->SetActor(Scene().CreateActor(d));
+        body->SetActor(MakeBall(at));
         body->SetLinearVelocity(Ogre::Vector3(10, -5, 0));
     };
     CCocktailProjectile* cocktail = new CCocktailProjectile();

@@ -136,13 +136,7 @@ TEST_F(GameplayTest, ContactDispatchToProjectile)
     StaticBox(Scene(), Ogre::Vector3(0, -1, 0), Ogre::Vector3(50, 1, 50), WORLD);
     RecordingProjectile* p = new RecordingProjectile();
     game->AddEntity(p);
-    phys::ActorDesc d;
-    d.shape.type = phys::SHAPE_SPHERE;
-    d.shape.radius = 0.5f;
-    d.density = 1;
-    d.group = PROJECTILE;
-    d.pose.position = phys::Vec3(0, 2, 0);
-    p->SetActor(Scene().CreateActor(d));
+    p->SetActor(MakeBall(phys::Vec3(0, 2, 0)));
     p->SetLinearVelocity(Ogre::Vector3(0, -20, 0));
     for (int i = 0; i < 20 && p->normals.empty(); ++i)
         Step();
@@ -168,8 +162,7 @@ TEST_F(GameplayTest, ContactDispatchToProjectile)
     r->game = game.get();
     r->contacts = &contacts;
     game->AddEntity(r);
-    d.pose.position = phys::Vec3(10, 0.5f, 0);
-    r->SetActor(Scene().CreateActor(d));
+    r->SetActor(MakeBall(phys::Vec3(10, 0.5f, 0)));
     Step();
     EXPECT_EQ(1, contacts);
     EXPECT_EQ(1u, game->entities.count("CProjectile"));
@@ -184,15 +177,8 @@ TEST_F(GameplayTest, ContactWithReleasedActorSkipsItsSide)
     game->AddEntity(a);
     game->AddEntity(b);
     Scene().SetGravity(phys::Vec3(0, 0, 0));
-    phys::ActorDesc d;
-    d.shape.type = phys::SHAPE_SPHERE;
-    d.shape.radius = 0.5f;
-    d.density = 1;
-    d.group = PROJECTILE;
-    d.pose.position = phys::Vec3(0, 10, 0);
-    a->SetActor(Scene().CreateActor(d));
-    d.pose.position = phys::Vec3(0.99f, 10, 0);
-    b->SetActor(Scene().CreateActor(d));
+    a->SetActor(MakeBall(phys::Vec3(0, 10, 0)));
+    b->SetActor(MakeBall(phys::Vec3(0.99f, 10, 0)));
     a->releaseOther = true;
     b->releaseOther = true;
     Step();
@@ -207,13 +193,7 @@ TEST_F(GameplayTest, ZeroStepFiresNothing)
     StaticBox(Scene(), Ogre::Vector3(0, -1, 0), Ogre::Vector3(50, 1, 50), WORLD);
     RecordingProjectile* p = new RecordingProjectile();
     game->AddEntity(p);
-    phys::ActorDesc d;
-    d.shape.type = phys::SHAPE_SPHERE;
-    d.shape.radius = 0.5f;
-    d.density = 1;
-    d.group = PROJECTILE;
-    d.pose.position = phys::Vec3(0, 0.5f, 0);
-    p->SetActor(Scene().CreateActor(d));
+    p->SetActor(MakeBall(phys::Vec3(0, 0.5f, 0)));
     for (int i = 0; i < 5; ++i)
         Step(0);
     EXPECT_TRUE(p->normals.empty());

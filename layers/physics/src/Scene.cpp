@@ -189,15 +189,13 @@ struct ClosestRay : public btCollisionWorld::RayResultCallback
     ShapesType types;
     uint32_t groups;
     const GroupsMask* mask;
-    btVector3 from, to;
     const ActorData* best = nullptr;
     btVector3 normal;
     int face = -1;
     bool any;
 
-    ClosestRay(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask,
-               const btVector3& from, const btVector3& to, bool any)
-        : scene(scene), types(types), groups(groups), mask(mask), from(from), to(to), any(any)
+    ClosestRay(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask, bool any)
+        : scene(scene), types(types), groups(groups), mask(mask), any(any)
     {
         m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
@@ -622,32 +620,34 @@ void Scene::SetMaxAngularVelocity(float w) { data->desc.maxAngularVelocity = w; 
 
 void Scene::SetContinuousCollision(bool on) { data->continuous = on; }
 
+namespace
+{
+bool ValidGroups(int a, int b)
+{
+    return a >= 0 && b >= 0 && a < MAX_GROUPS && b < MAX_GROUPS;
+}
+}
+
 void Scene::SetGroupCollisionFlag(int a, int b, bool collide)
 {
-    if (a < 0 || b < 0 || a >= MAX_GROUPS || b >= MAX_GROUPS)
-        return;
-    data->collide[a][b] = data->collide[b][a] = collide;
+    if (ValidGroups(a, b))
+        data->collide[a][b] = data->collide[b][a] = collide;
 }
 
 bool Scene::GetGroupCollisionFlag(int a, int b) const
 {
-    if (a < 0 || b < 0 || a >= MAX_GROUPS || b >= MAX_GROUPS)
-        return false;
-    return data->collide[a][b];
+    return ValidGroups(a, b) && data->collide[a][b];
 }
 
 void Scene::SetActorGroupPairFlags(int a, int b, unsigned flags)
 {
-    if (a < 0 || b < 0 || a >= MAX_GROUPS || b >= MAX_GROUPS)
-        return;
-    data->pairFlags[a][b] = data->pairFlags[b][a] = flags;
+    if (ValidGroups(a, b))
+        data->pairFlags[a][b] = data->pairFlags[b][a] = flags;
 }
 
 unsigned Scene::GetActorGroupPairFlags(int a, int b) const
 {
-    if (a < 0 || b < 0 || a >= MAX_GROUPS || b >= MAX_GROUPS)
-        return 0;
-    return data->pairFlags[a][b];
+    return ValidGroups(a, b) ? data->pairFlags[a][b] : 0;
 }
 
 bool Scene::ShouldCollide(const Actor& a, const Actor& b) const { return data->PairAllowed(*a.data, *b.data); }
@@ -940,19 +940,32 @@ void Scene::EndDispatch()
 
 bool Scene::IsDispatching() const { return data->dispatching; }
 
+namespace
+{
+// The ray as a finite segment (queries need an end point); false for no direction or length.
+bool RaySegment(const Vec3& origin, const Vec3& direction, float maxDistance, btVector3& from, btVector3& dir,
+                btScalar& length)
+{
+    dir = ToBt(direction);
+    if (dir.length2() < btScalar(1e-12) || !(maxDistance > 0))
+        return false;
+    dir.normalize();
+    length = std::min(maxDistance, 1e5f);
+    from = ToBt(origin);
+    return true;
+}
+}
+
 Actor* Scene::RaycastClosestShape(const Vec3& origin, const Vec3& direction, ShapesType types, RaycastHit& hit,
                                   uint32_t groups, float maxDistance, const GroupsMask* mask) const
 {
     hit = RaycastHit();
-    btVector3 dir = ToBt(direction);
-    if (dir.length2() < btScalar(1e-12) || !(maxDistance > 0))
+    btVector3 from, dir;
+    btScalar length;
+    if (!RaySegment(origin, direction, maxDistance, from, dir, length))
         return nullptr;
-    dir.normalize();
-    btScalar length = std::min(maxDistance, 1e5f);
-    btVector3 from = ToBt(origin);
-    btVector3 to = from + dir * length;
-    ClosestRay ray(*data, types, groups, mask, from, to, false);
-    data->world->rayTest(from, to, ray);
+    ClosestRay ray(*data, types, groups, mask, false);
+    data->world->rayTest(from, from + dir * length, ray);
     if (!ray.best)
         return nullptr;
     hit.actor = ray.best->owner;
@@ -969,15 +982,12 @@ Actor* Scene::RaycastClosestShape(const Vec3& origin, const Vec3& direction, Sha
 bool Scene::RaycastAnyShape(const Vec3& origin, const Vec3& direction, ShapesType types, uint32_t groups,
                             float maxDistance, const GroupsMask* mask) const
 {
-    btVector3 dir = ToBt(direction);
-    if (dir.length2() < btScalar(1e-12) || !(maxDistance > 0))
+    btVector3 from, dir;
+    btScalar length;
+    if (!RaySegment(origin, direction, maxDistance, from, dir, length))
         return false;
-    dir.normalize();
-    btScalar length = std::min(maxDistance, 1e5f);
-    btVector3 from = ToBt(origin);
-    btVector3 to = from + dir * length;
-    ClosestRay ray(*data, types, groups, mask, from, to, true);
-    data->world->rayTest(from, to, ray);
+    ClosestRay ray(*data, types, groups, mask, true);
+    data->world->rayTest(from, from + dir * length, ray);
     return ray.best != nullptr;
 }
 
