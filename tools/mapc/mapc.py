@@ -30,7 +30,12 @@ Rows run from y = 0 (the first line, world -Z, "north") downwards; columns from 
 whole footprint with its character; the compiler cuts each run of equal characters into
 footprints (the top-left cell of every footprint comes first in reading order). Every
 placement is checked against the editor's placement rules and changes the grid exactly as
-the editor would (a FullyCovered block replaces the floor tiles under it).
+the editor would (a FullyCovered block replaces the floor tiles under it; a turned copy of a
+1 x 1 block whose rotation is blocked takes rotation 0, as after the editor's mirror).
+
+The catalogue is the generated "blocks.cfg" (run/media/blocks/ of a build tree) with its
+theme overrides; the game's built-in weapon and item types are added as the game adds them.
+"cmake --build <build> --target maps_update" rewrites data/maps from the layouts.
 
 Commands:
     mapc.py build  --catalogue blocks.cfg --out DIR layout.txt...   write DIR/<name>.map
@@ -40,7 +45,6 @@ Commands:
 """
 
 import argparse
-import math
 import os
 import sys
 from collections import deque
@@ -324,10 +328,9 @@ class Grid:
             return self.squares[x + y * self.width]
         return None
 
-    def step(self, square, direction, count=1):
-        x, y = square.x, square.y
+    def step(self, square, direction):
         dx, dy = OFFSETS[direction]
-        return self.at(x + dx * count, y + dy * count)
+        return self.at(square.x + dx, square.y + dy)
 
     def block(self, name):
         block = self.catalogue.get(name)
@@ -408,10 +411,6 @@ class Grid:
                     cell.layers.pop()
             cell.layers.append([name, index, rotation])
             self.recompute(cell)
-
-    def refresh(self):
-        for square in self.squares:
-            self.recompute(square)
 
     # Walkability and path links ----------------------------------------------------------------
 
@@ -706,7 +705,6 @@ def reachable(grid, start, use_links):
 
 
 def map_stats(grid):
-    catalogue = grid.catalogue
     stats = {"dm": 0, "red": 0, "blue": 0, "flags": 0, "weapons": 0, "items": 0, "pads": 0,
              "portals": 0}
     for square in grid.squares:
@@ -856,12 +854,12 @@ def command_check(args):
         "map", "size", "dm", "red", "blue", "flags", "weapons", "items", "pads", "portals"))
     for layout in layouts:
         try:
+            # Every theme may override the catalogue, so the rules are checked in each one.
             grids = {}
-            for theme in sorted(catalogue.themes) or [Catalogue.DEFAULT_THEME]:
+            for theme in sorted(set(catalogue.themes) | {Catalogue.DEFAULT_THEME}):
                 catalogue.theme = theme
                 grids[theme] = build_grid(layout, catalogue)
-            catalogue.theme = Catalogue.DEFAULT_THEME
-            grid = build_grid(layout, catalogue)
+            grid = grids[Catalogue.DEFAULT_THEME]
         except MapError as error:
             failures.append(str(error))
             continue
@@ -885,7 +883,7 @@ def command_check(args):
             stats["blue"], stats["flags"], stats["weapons"], stats["items"], stats["pads"],
             stats["portals"]))
     unused = sorted(catalogue.names() - used)
-    if unused and not args.allow_unused:
+    if unused:
         failures.append("catalogue types no map uses: " + ", ".join(unused))
     for failure in failures:
         print("FAIL: " + failure)
@@ -930,7 +928,6 @@ def main(argv):
     check.add_argument("--catalogue", required=True)
     check.add_argument("--layouts", required=True)
     check.add_argument("--maps", required=True)
-    check.add_argument("--allow-unused", action="store_true")
     show = sub.add_parser("show")
     show.add_argument("--catalogue", required=True)
     show.add_argument("layouts", nargs="+")
