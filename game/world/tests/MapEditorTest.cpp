@@ -1,0 +1,119 @@
+// MapEditorTest.cpp: the game's editor support - rotations, preview tints, selection boxes, recorded actions.
+#include "WorldTestSupport.h"
+
+#include "app/Game.h"
+#include "gameplay/Entity.h"
+#include "world/MapEditor.h"
+
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A game around the test world; the editor works on its members.
+struct EditorWorld : WorldTest::World
+{
+    EditorWorld()
+    {
+        history.reset();  // the editor keeps its own
+        game.reset(new CGame);
+        game->sceneManager = Ogre::Root::getSingleton().getSceneManager("MainScene");
+        game->world = boost::shared_ptr<CWorld>(world.get(), [](CWorld*) {});
+        editor.reset(new CMapEditor(*game));
+    }
+    ~EditorWorld()
+    {
+        editor->DropPreviewBlock();
+        for (Ogre::SceneNode* node : {game->canPlaceBoxNode, game->cannotPlaceBoxNode})
+            if (node)
+            {
+                Ogre::SceneManager* scene = game->sceneManager;
+                scene->destroyManualObject(node->getName());
+                scene->destroySceneNode(node);
+            }
+        editor.reset();
+        game->sceneManager = nullptr;
+        game->world.reset();
+        game.reset();
+    }
+    std::unique_ptr<CGame> game;
+    std::unique_ptr<CMapEditor> editor;
+};
+
+// Catches a rotation that lands on a blocked one, or skips when nothing is blocked.
+TEST(MapEditor, RotationSkipsBlockedRotations)
+{
+    EditorWorld w;
+    w->CreateGrid(3, 3);
+    w.editor->SetSelectedBlockType("Lamp");  // 90 and 180 blocked
+    EXPECT_EQ(w.game->editorRotation, 0);
+    w.editor->RotateEditorBlock();
+    EXPECT_EQ(w.game->editorRotation, 3);
+    w.editor->RotateEditorBlock();
+    EXPECT_EQ(w.game->editorRotation, 0);
+    w.editor->SetSelectedBlockType("Step");
+    w.editor->RotateEditorBlock();
+    EXPECT_EQ(w.game->editorRotation, 1);
+    ASSERT_TRUE(w.game->previewBlock);
+    w.editor->SetSelectedBlockType("Nothing Like It");
+    EXPECT_FALSE(w.game->previewBlock);
+}
+
+// Catches colour words matched case-sensitively or anywhere in the name.
+TEST(MapEditor, PreviewTintByName)
+{
+    const struct
+    {
+        const char* name;
+        bool tinted;
+        Ogre::ColourValue colour;
+    } rows[] = {{"Red Portal", true, Ogre::ColourValue(1, 0, 0)},     {"BLUE Portal Exit", true, Ogre::ColourValue(0, 0, 1)},
+                {"green", true, Ogre::ColourValue(0, 1, 0)},          {"Yellow Portal", true, Ogre::ColourValue(1, 1, 0)},
+                {"orange Portal", true, Ogre::ColourValue(1, 0.5f, 0)}, {"Cyan Portal", true, Ogre::ColourValue(0, 1, 1)},
+                {"Purple Portal", true, Ogre::ColourValue(0.8f, 0, 1)}, {"Portal Red", false, Ogre::ColourValue::White},
+                {"Step", false, Ogre::ColourValue::White}};
+    for (const auto& row : rows)
+    {
+        bool tinted = !row.tinted;
+        EXPECT_EQ(CMapEditor::PreviewTint(row.name, &tinted), row.colour) << row.name;
+        EXPECT_EQ(tinted, row.tinted) << row.name;
+    }
+}
+
+// Catches selection boxes destroyed with the preview block they hang on, or actions recorded when refused.
+TEST(MapEditor, ActionsMoveThePreviewAndSurviveItsRemoval)
+{
+    EditorWorld w;
+    w->CreateGrid(3, 3);
+    w.editor->CreateSelectionBoxes();
+    ASSERT_NE(w.game->canPlaceBoxNode, nullptr);
+    ASSERT_NE(w.game->cannotPlaceBoxNode, nullptr);
+    w.editor->ApplyEditorAction(w.At(1, 1), BLOCK_OPERATION::PLACED);
+    EXPECT_TRUE(w.editor->GetHistory().GetEntries().empty());
+
+    w.editor->SetSelectedBlockType("Step");
+    w.editor->ApplyEditorAction(w.At(2, 1), BLOCK_OPERATION::PLACED);
+    EXPECT_EQ(w.Stack(2, 1), "Step");
+    ASSERT_EQ(w.editor->GetHistory().GetEntries().size(), 1u);
+    ASSERT_TRUE(w.game->previewBlock);
+    EXPECT_EQ(w.game->previewBlock->GetSceneNode()->getPosition(), Ogre::Vector3(20, 1, 10));
+
+    // Hang the boxes on the preview as the mouse would, then drop the preview.
+    w.game->previewBlock->GetSceneNode()->addChild(w.game->canPlaceBoxNode->getParentSceneNode()->removeChild(
+        w.game->canPlaceBoxNode));
+    w.editor->DropPreviewBlock();
+    EXPECT_FALSE(w.game->previewBlock);
+    EXPECT_EQ(w.game->canPlaceBoxNode->getParentSceneNode(), w.game->sceneManager->getRootSceneNode());
+    EXPECT_TRUE(w.game->sceneManager->hasManualObject("SelectionBoxCanPlace"));
+
+    w.editor->ApplyEditorAction(w.At(2, 1), BLOCK_OPERATION::REMOVED);
+    EXPECT_EQ(w.Stack(2, 1), "");
+    EXPECT_TRUE(w.editor->UndoBlockOperation());
+    EXPECT_EQ(w.Stack(2, 1), "Step");
+    EXPECT_TRUE(w.editor->RedoBlockOperation());
+    EXPECT_FALSE(w.editor->RedoBlockOperation());
+}
+}
