@@ -1,5 +1,5 @@
-// Process-wide state of the string, log, object, dictionary and data-source families. Every
-// item is defined in Library.cpp, in the library's load order.
+// Process-wide state of the string, log, object, dictionary and data-source families and the
+// readable type names. Every item is defined in Library.cpp, in the library's load order.
 #pragma once
 
 #include "ZEL/Core/DataSource.h"
@@ -8,6 +8,7 @@
 #include "ZEL/Core/String.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace ZEL {
 namespace Core {
@@ -21,6 +22,9 @@ extern StringStore* stringStore;        // created on first need
 extern char formatBuffer[1024];         // shared formatting buffer of ZELStringFormatString
 extern LogInterface* logSink;
 extern int liveObjects;                 // live ReferenceCountable objects
+// Demangled names of run-time type records, keyed by the record's mangled name. Made on first
+// need and never freed: type identities keep pointers into it.
+extern std::unordered_map<const char*, const char*>* readableTypeNames;
 
 // Constructed at load in this order.
 typedef std::map<String, DataSource*> DataSourceRegistry;

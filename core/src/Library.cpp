@@ -20,6 +20,7 @@ StringStore* State::stringStore = nullptr;
 char State::formatBuffer[1024];
 LogInterface* State::logSink = nullptr;
 int State::liveObjects = 0;
+std::unordered_map<const char*, const char*>* State::readableTypeNames = nullptr;
 StreamLocator::ProtocolList* StreamLocator::protocols = nullptr;
 
 // 1. Data-source column names (creates the string store).

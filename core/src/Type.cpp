@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "ZEL/Core/StringUtilities.h"
+#include "CoreState.h"
 
 namespace ZEL {
 namespace Core {
@@ -19,7 +19,9 @@ namespace {
 // kept for the life of the process (identities point at them and are never told to let go),
 // keyed by the address of the record's mangled name.
 const char* ReadableName(const std::type_info& info) {
-  static auto* cache = new std::unordered_map<const char*, const char*>();
+  if (!State::readableTypeNames)
+    State::readableTypeNames = new std::unordered_map<const char*, const char*>();
+  std::unordered_map<const char*, const char*>* cache = State::readableTypeNames;
   const char* mangled = info.name();
   auto found = cache->find(mangled);
   if (found != cache->end())
