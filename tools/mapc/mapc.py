@@ -560,6 +560,10 @@ class Layout:
                 self.fail(line_no, "unknown directive %r" % word)
         if not self.name or self.width is None or not self.passes:
             raise MapError("%s: needs map, size and at least one pass" % self.path)
+        drawn = {ch for _, _, rows in self.passes for row in rows for ch in row}
+        unused = sorted(set(self.key) - drawn)
+        if unused:
+            raise MapError("%s: key characters never drawn: %s" % (self.path, " ".join(unused)))
 
     def placements(self, catalogue):
         """Per pass, the list of (type name, rotation, x, y) of the footprint origins."""

@@ -228,6 +228,19 @@ class LayoutTest(Fixture):
         with self.assertRaises(mapc.MapError):
             layout.placements(self.catalogue)
 
+    def test_key_entries_must_be_drawn(self):
+        with self.assertRaises(mapc.MapError):
+            self.layout("""\
+                map k
+                size 1 1
+                key
+                  t = Tile
+                  c = Cube
+                end
+                pass a
+                t
+                """)
+
 
 class RulesTest(Fixture):
     def arena(self, size=16, ramp=True, extra=()):
