@@ -29,16 +29,9 @@ Ogre::Vector3 CJumpPad::GetLaunchVector(int power)
 void CJumpPad::CreateTrigger()
 {
     CPhysics* physics = CPhysics::getSingletonPtr();
-    if (!physics)
-        return;
-    phys::ActorDesc desc;
-    desc.shape.type = phys::SHAPE_BOX;
-    desc.shape.halfExtents = phys::Vec3(4, 1, 4);
-    desc.shape.trigger = true;
-    desc.group = TRIGGER;
-    desc.userData = this;
-    desc.pose.position = ToPhys(GetPosition() + BlockRotation(rotation) * Ogre::Vector3(5, 1, 5));
-    trigger = MakeActorHandle(physics->GetScene()->CreateActor(desc));
+    if (physics)
+        trigger = physics->CreateTriggerBox(Ogre::Vector3(4, 1, 4),
+                                            GetPosition() + BlockRotation(rotation) * Ogre::Vector3(5, 1, 5), this);
 }
 
 void CJumpPad::Launch(CEntity* entity)

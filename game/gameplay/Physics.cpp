@@ -322,6 +322,18 @@ phys::Actor* CPhysics::CreateBoxActorFromEntity(Ogre::Entity* entity, int group)
     return scene->CreateActor(desc);
 }
 
+ActorHandle CPhysics::CreateTriggerBox(const Ogre::Vector3& halfExtents, const Ogre::Vector3& position, void* owner)
+{
+    phys::ActorDesc desc;
+    desc.shape.type = phys::SHAPE_BOX;
+    desc.shape.halfExtents = ToPhys(halfExtents);
+    desc.shape.trigger = true;
+    desc.group = TRIGGER;
+    desc.userData = owner;
+    desc.pose.position = ToPhys(position);
+    return MakeActorHandle(scene->CreateActor(desc));
+}
+
 phys::Actor* CPhysics::CreateTriangleMeshActor(const phys::TriangleMesh* mesh, void* userData)
 {
     if (!mesh)

@@ -87,6 +87,8 @@ public:
                                   float density);
     // Dynamic box of the entity's local bounds, density 1, at the origin; owned by the caller.
     phys::Actor* CreateBoxActorFromEntity(Ogre::Entity* entity, int group);
+    // Static trigger box of group 12 reporting entries to its owner (portals, jump pads).
+    ActorHandle CreateTriggerBox(const Ogre::Vector3& halfExtents, const Ogre::Vector3& position, void* owner);
     // Static triangle-mesh actor of group 1 at the identity pose; null when there is nothing to cook.
     phys::Actor* CreateTriangleMeshActor(const phys::TriangleMesh* mesh, void* userData);
 

@@ -77,14 +77,8 @@ void CPortal::CreateTrigger()
     CPhysics* physics = CPhysics::getSingletonPtr();
     if (!physics)
         return;
-    phys::ActorDesc desc;
-    desc.shape.type = phys::SHAPE_BOX;
-    desc.shape.halfExtents = (rotation == 1 || rotation == 3) ? phys::Vec3(0.5f, 7, 4) : phys::Vec3(4, 7, 0.5f);
-    desc.shape.trigger = true;
-    desc.group = TRIGGER;
-    desc.userData = this;
-    desc.pose.position = ToPhys(GetPosition() + TurnY(float(rotation)) * Ogre::Vector3(15, 10, 3));
-    trigger = MakeActorHandle(physics->GetScene()->CreateActor(desc));
+    Ogre::Vector3 half = (rotation == 1 || rotation == 3) ? Ogre::Vector3(0.5f, 7, 4) : Ogre::Vector3(4, 7, 0.5f);
+    trigger = physics->CreateTriggerBox(half, GetPosition() + TurnY(float(rotation)) * Ogre::Vector3(15, 10, 3), this);
 }
 
 boost::shared_ptr<CPortal> CPortal::GetSharedThis() const
