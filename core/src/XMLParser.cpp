@@ -38,15 +38,9 @@ XMLParser::XMLParser()
       depth(0) {}
 
 // A copy takes the registered raw element names; it never shares a read buffer.
-XMLParser::XMLParser(const XMLParser& other)
-    : stream(nullptr),
-      cursor(nullptr),
-      buffer(nullptr),
-      bufferSize(0),
-      filled(0),
-      lineNumber(other.lineNumber),
-      depth(0),
-      cdataTags(other.cdataTags) {}
+XMLParser::XMLParser(const XMLParser& other) : XMLParser() {
+  *this = other;
+}
 
 XMLParser& XMLParser::operator=(const XMLParser& other) {
   if (this != &other) {

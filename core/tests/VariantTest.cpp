@@ -13,6 +13,18 @@ StringNode* NodeOf(const String& s) {
   return static_cast<StringNode*>(s.GetNode());
 }
 
+// Sets the value and reads it back through the typed read of its type.
+template <typename T>
+void ExpectHolds(Variant& v, const T& value, Variant::Type type, char code) {
+  SCOPED_TRACE(code);
+  EXPECT_EQ((int)type, code);
+  v.Set(value);
+  EXPECT_EQ(v.GetType(), type);
+  T read = T();
+  EXPECT_TRUE(v.GetInto(read));
+  EXPECT_TRUE(read == value);
+}
+
 }
 
 TEST(VariantTest, DefaultIsEmpty) {
@@ -39,83 +51,36 @@ TEST(VariantTest, SettingACopyLeavesTheOriginal) {
   EXPECT_NE(a.GetData(), b.GetData());
 }
 
+// Catches a wrong type code, a value stored or read at the wrong size, and a read that ignores
+// the type.
 TEST(VariantTest, EveryValueTypeRoundTrips) {
   Variant v;
-  v.Set((unsigned char)200);
-  unsigned char byte = 0;
-  EXPECT_EQ(v.GetType(), Variant::BYTE);
-  EXPECT_TRUE(v.GetInto(byte));
-  EXPECT_EQ(byte, 200);
-
-  v.Set('q');
-  char c = 0;
-  EXPECT_TRUE(v.GetInto(c));
-  EXPECT_EQ(c, 'q');
-
-  v.Set(-12);
-  int i = 0;
-  EXPECT_EQ(v.GetType(), Variant::INT);
-  EXPECT_TRUE(v.GetInto(i));
-  EXPECT_EQ(i, -12);
-  float f;
+  ExpectHolds(v, (unsigned char)200, Variant::BYTE, 'b');
+  ExpectHolds(v, 'q', Variant::CHAR, 'c');
+  ExpectHolds(v, 1.5f, Variant::FLOAT, 'f');
+  ExpectHolds(v, -12, Variant::INT, 'i');
+  float f = 0;
   EXPECT_FALSE(v.GetInto(f));
+  ExpectHolds(v, (unsigned short)65000, Variant::WORD, 'w');
+  ExpectHolds(v, Vector2f(1, 2), Variant::VECTOR2, '2');
+  ExpectHolds(v, Vector3f(1, 2, 3), Variant::VECTOR3, '3');
+  ExpectHolds(v, Quaternion(1, 2, 3, 4), Variant::QUATERNION, 'q');
+  ExpectHolds(v, Colourf(0.1f, 0.2f, 0.3f, 0.4f), Variant::COLOURF, 'g');
+  ExpectHolds(v, Colourb(1, 2, 3, 255), Variant::COLOURB, 'h');
+  ExpectHolds(v, String("text"), Variant::STRING, 's');
 
-  v.Set((unsigned short)65000);
-  unsigned short w = 0;
-  EXPECT_TRUE(v.GetInto(w));
-  EXPECT_EQ(w, 65000);
-
-  v.Set(Vector2f(1, 2));
-  Vector2f v2(0, 0);
-  EXPECT_TRUE(v.GetInto(v2));
-  EXPECT_EQ(v2.y, 2.0f);
-
-  v.Set(Vector3f(1, 2, 3));
-  Vector3f v3(0, 0, 0);
-  EXPECT_TRUE(v.GetInto(v3));
-  EXPECT_EQ(v3.z, 3.0f);
-
-  v.Set(Quaternion(1, 2, 3, 4));
-  Quaternion q(0, 0, 0, 0);
-  EXPECT_EQ(v.GetType(), Variant::QUATERNION);
-  EXPECT_TRUE(v.GetInto(q));
-  EXPECT_EQ(q.w, 4.0f);
-
-  Colourf cf;
-  cf.red = 0.1f; cf.green = 0.2f; cf.blue = 0.3f; cf.alpha = 0.4f;
-  v.Set(cf);
-  Colourf cf2;
-  EXPECT_TRUE(v.GetInto(cf2));
-  EXPECT_EQ(cf2.alpha, 0.4f);
-
-  Colourb cb;
-  cb.red = 1; cb.green = 2; cb.blue = 3; cb.alpha = 255;
-  v.Set(cb);
-  Colourb cb2;
-  EXPECT_EQ(v.GetType(), Variant::COLOURB);
-  EXPECT_TRUE(v.GetInto(cb2));
-  EXPECT_EQ(cb2.alpha, 255);
-
-  v.Set("text");
+  v.Set("c text");
   String s;
   EXPECT_EQ(v.GetType(), Variant::STRING);
   EXPECT_TRUE(v.GetInto(s));
-  EXPECT_STREQ(s.CString(), "text");
+  EXPECT_STREQ(s.CString(), "c text");
 
   int target = 5;
-  v.Set(static_cast<void*>(&target));
-  void* p = nullptr;
-  EXPECT_EQ(v.GetType(), Variant::VOIDPTR);
-  EXPECT_TRUE(v.GetInto(p));
-  EXPECT_EQ(p, &target);
+  ExpectHolds(v, static_cast<void*>(&target), Variant::VOIDPTR, '*');
   EXPECT_EQ(v.GetData(), &target);
 
   ScriptInterface object;
-  v.Set(&object);
-  ScriptInterface* so = nullptr;
-  EXPECT_EQ(v.GetType(), Variant::SCRIPTINTERFACE);
-  EXPECT_TRUE(v.GetInto(so));
-  EXPECT_EQ(so, &object);
+  ExpectHolds(v, &object, Variant::SCRIPTINTERFACE, 'p');
   EXPECT_EQ(object.GetReferenceCount(), 1);  // no reference taken
 }
 
