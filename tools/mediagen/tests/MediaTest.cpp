@@ -1,0 +1,382 @@
+// Headless checks of the generated media through the engine's resource system.
+#include "BlockTable.h"
+#include "PlayerRig.h"
+
+#include <Ogre.h>
+#include <OgreDefaultHardwareBufferManager.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+
+const std::string Media = std::string(TARN_RUN_DIR) + "/media/";
+
+class MediaTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        logs = new Ogre::LogManager();
+        logs->createLog("media-test.log", true, false, true);
+        root = new Ogre::Root("", "", "");
+        buffers = new Ogre::DefaultHardwareBufferManager();
+        auto& rgm = Ogre::ResourceGroupManager::getSingleton();
+        for (const char* dir : {"materials", "textures", "meshes"})
+            rgm.addResourceLocation(Media + dir, "FileSystem", "General");
+        rgm.createResourceGroup("Blocks");
+        rgm.addResourceLocation(Media + "blocks", "FileSystem", "Blocks", true);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete root; // releases the meshes while their buffer manager still exists
+        delete buffers;
+        delete logs;
+    }
+
+    static Ogre::MeshPtr Load(const std::string& name, const std::string& group)
+    {
+        return Ogre::MeshManager::getSingleton().load(name, group);
+    }
+
+    static bool Exists(const std::string& group, const std::string& name)
+    {
+        return Ogre::ResourceGroupManager::getSingleton().resourceExists(group, name);
+    }
+
+    static Ogre::LogManager* logs;
+    static Ogre::Root* root;
+    static Ogre::DefaultHardwareBufferManager* buffers;
+};
+
+Ogre::LogManager* MediaTest::logs = nullptr;
+Ogre::Root* MediaTest::root = nullptr;
+Ogre::DefaultHardwareBufferManager* MediaTest::buffers = nullptr;
+
+// The names the game's code looks up (a missing one would stop the game at start-up or at first use).
+const std::vector<std::string> GeneralMeshes = {
+    "player.mesh", "helmet.mesh", "cigar.mesh", "mysphere.mesh", "parts_body.mesh", "parts_head.mesh",
+    "parts_leftarm.mesh", "parts_rightarm.mesh", "parts_leftleg.mesh", "parts_rightleg.mesh", "parts_bodyarms.mesh",
+    "parts_legs.mesh", "katana.mesh", "katana_sheath.mesh", "mp5-right.mesh", "mp5-left.mesh", "shotgun.mesh",
+    "coktail_banana.mesh", "rocket_launcher.mesh", "shock_rifle.mesh", "coco_flash.mesh", "rocket.mesh",
+    "shock_balls.mesh", "health_pack_05.mesh", "health_pack_25.mesh", "health_pack_50.mesh", "health_megapack.mesh",
+    "armor_armor.mesh", "armor_helmet.mesh", "armor_shard.mesh", "red_flag.mesh", "blue_flag.mesh"};
+const std::vector<std::string> BlockMeshes = {
+    "nowalk.mesh", "dmspawn.mesh", "jumppad_high.mesh", "jumppad_medium.mesh", "jumppad_long.mesh",
+    "player_spawn_red.mesh", "player_spawn_blue.mesh", "player_spawn_red_vertical.mesh",
+    "player_spawn_blue_vertical.mesh", "triangle-0.mesh", "triangle-1.mesh", "triangle-2.mesh", "triangle-3.mesh",
+    "item_spawn.mesh", "shadow_spawn.mesh", "portal.mesh", "portal_exit.mesh"};
+
+TEST_F(MediaTest, EveryNamedMeshLoads)
+{
+    for (const std::string& name : GeneralMeshes)
+    {
+        SCOPED_TRACE(name);
+        Ogre::MeshPtr mesh = Load(name, "General");
+        ASSERT_TRUE(mesh);
+        EXPECT_GE(mesh->getNumSubMeshes(), 1u);
+        EXPECT_GT(mesh->getSubMesh(0)->vertexData->vertexCount, 0u);
+    }
+    for (const std::string& name : BlockMeshes)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Load(name, "Blocks"));
+    }
+}
+
+TEST_F(MediaTest, NamedTexturesExist)
+{
+    for (const char* tex : {"player_alpha.png", "player_alpha_vest.png", "katana_trace.png", "sky_fr.png", "sky_bk.png",
+                            "sky_lf.png", "sky_rt.png", "sky_up.png", "sky_dn.png", "red_flag.png", "blue_flag.png"})
+        EXPECT_TRUE(Exists("General", tex)) << tex;
+}
+
+TEST_F(MediaTest, KatanaHasItsSwingAndTheShockRifleItsFireAnimation)
+{
+    EXPECT_EQ(Load("katana.mesh", "General")->getNumSubMeshes(), 2u);
+    Ogre::MeshPtr rifle = Load("shock_rifle.mesh", "General");
+    ASSERT_TRUE(rifle->hasSkeleton());
+    EXPECT_TRUE(rifle->getSkeleton()->hasAnimation("fire"));
+}
+
+TEST_F(MediaTest, PlayerSkeletonHasExactlyTheNamedBones)
+{
+    const std::set<std::string> expected = {
+        "root", "vertebre_1", "vertebre_2", "vertebre_3", "vertebre_4", "vertebre_5", "cou", "hanche_gauche",
+        "hanche_droite", "tibia_gauche", "tibia_droite", "cheville_gauche", "cheville_droite", "orteils_gauche",
+        "orteils_droite", "end_leftfeet", "end_rightfeet", "bras_gauche", "bras_droite", "grandavantbras_gauche",
+        "grandavantbras_droite", "poignet_gauche", "poignet_droite", "doigts_gauche"};
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    ASSERT_TRUE(skel);
+    std::set<std::string> names;
+    for (Ogre::Bone* b : skel->getBones())
+        names.insert(b->getName());
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(MediaTest, PlayerHasEveryNamedAnimation)
+{
+    const std::vector<std::string> expected = {
+        "run", "reverse", "jump", "holdkatana", "holdmg1hand", "holdmg2hands", "holdshotgun", "holdcocktail", "holdrl",
+        "holdshock", "firemg1hand", "firemg2hands", "attackkatana", "fireshotgun", "firerl", "fireshock",
+        "lightcocktail", "throwcocktail", "reloadmg1hand", "reloadmg2hand", "reloadshotgunstart", "reloadshotgunmiddle",
+        "reloadshotgunend", "reloadrl", "blockkatana1", "blockkatana2", "hitfrontleft", "hitfrontright", "land",
+        "smokecocktail", "dieflyback", "dieflyforwards", "dieballs", "diesideways", "settingsanim"};
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    ASSERT_TRUE(skel);
+    for (const std::string& name : expected)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(skel->hasAnimation(name));
+        EXPECT_GT(skel->getAnimation(name)->getLength(), 0.1f);
+    }
+    // The footprint marks at 0.25 s and 0.75 s need the run cycles to last longer.
+    EXPECT_GT(skel->getAnimation("run")->getLength(), 0.75f);
+    EXPECT_GT(skel->getAnimation("reverse")->getLength(), 0.75f);
+    // The game makes the two pose dials itself; the file must not hold them.
+    EXPECT_FALSE(skel->hasAnimation("WeaponRotation"));
+    EXPECT_FALSE(skel->hasAnimation("WeaponElevation"));
+    EXPECT_EQ(skel->getNumAnimations(), mediagen::PlayerAnimations().size());
+    for (const mediagen::AnimationSpec& a : mediagen::PlayerAnimations())
+        EXPECT_FLOAT_EQ(skel->getAnimation(a.name)->getLength(), a.length) << a.name;
+}
+
+TEST_F(MediaTest, RelativeAnimationsCoverTheBonesOfTheirHoldPose)
+{
+    // The game makes these relative to the first key of a hold pose after dropping identity tracks;
+    // a bone moved by the hold but missing from the animation would make that throw.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"firerl", "holdrl"}, {"attackkatana", "holdkatana"}, {"blockkatana1", "holdkatana"},
+        {"blockkatana2", "holdkatana"}, {"throwcocktail", "holdcocktail"}, {"lightcocktail", "holdcocktail"},
+        {"fireshotgun", "holdshotgun"}, {"reloadmg1hand", "holdmg1hand"}, {"reloadmg2hand", "holdmg2hands"},
+        {"reloadshotgunstart", "holdshotgun"}, {"reloadshotgunmiddle", "holdshotgun"},
+        {"reloadshotgunend", "holdshotgun"}, {"reloadrl", "holdrl"}, {"fireshock", "holdshock"},
+        {"smokecocktail", "holdcocktail"}};
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    for (const auto& [anim, hold] : pairs)
+    {
+        Ogre::Animation* a = skel->getAnimation(anim);
+        Ogre::Animation* h = skel->getAnimation(hold);
+        for (const auto& [handle, track] : h->_getNodeTrackList())
+        {
+            bool moves = false;
+            for (unsigned short k = 0; k < track->getNumKeyFrames(); ++k)
+                moves |= !track->getNodeKeyFrame(k)->getRotation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f));
+            if (moves)
+            {
+                EXPECT_TRUE(a->hasNodeTrack(handle)) << anim << " lacks bone " << skel->getBone(handle)->getName();
+            }
+        }
+    }
+}
+
+TEST_F(MediaTest, PlayerLayoutSuitsTheRagdoll)
+{
+    Ogre::MeshPtr mesh = Load("player.mesh", "General");
+    Ogre::SkeletonPtr skel = mesh->getSkeleton();
+    skel->reset();
+    auto pos = [&](const char* b) { return skel->getBone(b)->_getDerivedPosition(); };
+    // Every capsule of the ragdoll runs between two distinct bones.
+    const std::pair<const char*, const char*> capsules[] = {
+        {"hanche_gauche", "tibia_gauche"}, {"hanche_droite", "tibia_droite"}, {"tibia_gauche", "cheville_gauche"},
+        {"tibia_droite", "cheville_droite"}, {"bras_gauche", "grandavantbras_gauche"},
+        {"bras_droite", "grandavantbras_droite"}, {"grandavantbras_gauche", "poignet_gauche"},
+        {"grandavantbras_droite", "poignet_droite"}};
+    for (const auto& [a, b] : capsules)
+        EXPECT_GT(pos(a).distance(pos(b)), 0.5f) << a << " - " << b;
+    // Arms stretch along X, the left one towards +X; the feet point to +Z; the body is about 8 tall.
+    EXPECT_GT(pos("poignet_gauche").x, pos("bras_gauche").x + 1.5f);
+    EXPECT_LT(pos("poignet_droite").x, pos("bras_droite").x - 1.5f);
+    EXPECT_GT(pos("end_leftfeet").z, pos("cheville_gauche").z + 1.0f);
+    const Ogre::AxisAlignedBox box = mesh->getBounds();
+    EXPECT_NEAR(box.getMinimum().y, -1.0f, 0.3f); // bounds carry 1 unit of padding for animation
+    EXPECT_NEAR(box.getMaximum().y, 9.0f, 0.5f);
+}
+
+TEST_F(MediaTest, GibPartsHaveTheirSameNamedBones)
+{
+    Ogre::SkeletonPtr player = Load("player.mesh", "General")->getSkeleton();
+    player->reset();
+    for (const mediagen::GibSpec& gib : mediagen::GibParts())
+    {
+        SCOPED_TRACE(gib.mesh);
+        Ogre::MeshPtr mesh = Load(std::string(gib.mesh) + ".mesh", "General");
+        ASSERT_TRUE(mesh->hasSkeleton());
+        Ogre::SkeletonPtr skel = mesh->getSkeleton();
+        skel->reset();
+        std::set<std::string> names;
+        for (Ogre::Bone* b : skel->getBones())
+        {
+            names.insert(b->getName());
+            ASSERT_TRUE(player->hasBone(b->getName()));
+            EXPECT_TRUE(b->_getDerivedPosition().positionEquals(player->getBone(b->getName())->_getDerivedPosition(), 1e-3f));
+        }
+        EXPECT_EQ(names, std::set<std::string>(gib.bones.begin(), gib.bones.end()));
+    }
+    EXPECT_EQ(mediagen::GibParts().size(), 8u);
+}
+
+// Reads "blocks.cfg" the way the game does.
+struct Catalogue
+{
+    std::map<std::string, std::multimap<std::string, std::string>> sections;
+
+    Catalogue()
+    {
+        Ogre::ConfigFile cf;
+        cf.load(Media + "blocks/blocks.cfg", "\t:=", true);
+        for (const auto& [name, settings] : cf.getSettingsBySection())
+            sections[name] = settings;
+    }
+};
+
+TEST_F(MediaTest, CatalogueNamesOnlyExistingMeshesAndTextures)
+{
+    Catalogue cat;
+    ASSERT_TRUE(cat.sections.count("Themes"));
+    std::vector<std::string> dirs;
+    for (const auto& [theme, value] : cat.sections["Themes"])
+    {
+        Ogre::StringVector parts = Ogre::StringUtil::split(value);
+        ASSERT_EQ(parts.size(), 4u) << theme;
+        dirs.push_back(parts[0]);
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_TRUE(Exists("Blocks", parts[0] + "/" + parts[i])) << parts[i];
+    }
+    ASSERT_TRUE(cat.sections["Themes"].count("Desert"));
+    for (const auto& [style, value] : cat.sections["Borders"])
+        for (const std::string& tex : Ogre::StringUtil::split(value))
+            for (const std::string& dir : dirs)
+                EXPECT_TRUE(Exists("Blocks", dir + "/" + tex)) << tex;
+    int blocks = 0;
+    for (const auto& [name, settings] : cat.sections)
+    {
+        if (name.empty() || name == "Themes" || name == "Borders")
+            continue;
+        ++blocks;
+        SCOPED_TRACE(name);
+        auto mesh = settings.find("Mesh");
+        auto tex = settings.find("Texture");
+        ASSERT_TRUE(mesh != settings.end() || tex != settings.end());
+        if (mesh != settings.end())
+        {
+            bool everyTheme = true;
+            for (const std::string& dir : dirs)
+                everyTheme &= Exists("Blocks", dir + "/" + mesh->second);
+            EXPECT_TRUE(everyTheme || Exists("Blocks", mesh->second)) << mesh->second;
+        }
+        else
+        {
+            for (const std::string& dir : dirs)
+                EXPECT_TRUE(Exists("Blocks", dir + "/" + tex->second)) << tex->second;
+        }
+    }
+    EXPECT_EQ(size_t(blocks), mediagen::BlockTable().size());
+}
+
+TEST_F(MediaTest, CatalogueHoldsTheNamesMapsAndCodeUse)
+{
+    Catalogue cat;
+    const char* names[] = {
+        "Small Wall Style 1", "Small Wall Style 2", "Small Wall Style 1 Corner", "Small Wall Style 2 Corner",
+        "Big Wall Style 1", "Big Wall Style 2", "Big Wall Style 1 Corner", "Big Wall Style 2 Corner",
+        "Big Wall Style 1 Column", "Big Wall Style 1 Decoration 1", "Big Wall Fusion Styles 1-2", "Player Spawn Red",
+        "Player Spawn Blue", "Flag Spawn Red", "Flag Spawn Blue", "Cube Style 1", "Cube Style 2", "Cube Style 3",
+        "Cube Style 4", "Ramp Style 1", "Ramp Style 1 Steep", "Ramp Style 2", "Ramp Style 2 Steep", "Box Style 1",
+        "Box Style 2", "Box Style 3", "Obstacle Small Style 1", "Obstacle Small Style 2", "Obstacle Medium Style 1",
+        "Obstacle Large Style 1", "Player Spawn Deathmatch", "Ground Decoration 1", "Ground Style 1", "Ground Style 2",
+        "Ground Cover 1 Center", "Ground Cover 1 Corner", "Ground Cover 1 Side", "Ground Style 3 Decoration 1",
+        "Ground Style 3 Decoration 2", "Ground Style 3", "Ground Style 4", "Ground Style 6", "Ground Style 5",
+        "Ground Style 2 Decoration 1", "High Jump Pad"};
+    for (const char* n : names)
+        EXPECT_TRUE(cat.sections.count(n)) << n;
+    for (const char* colour : {"Red", "Blue", "Green", "Yellow", "Orange", "Cyan", "Purple"})
+    {
+        EXPECT_EQ(cat.sections[std::string(colour) + " Portal"].find("Mesh")->second, "portal.mesh");
+        EXPECT_EQ(cat.sections[std::string(colour) + " Portal Exit"].find("Mesh")->second, "portal_exit.mesh");
+    }
+    // The built-in weapon and item types are the game's own.
+    for (const char* builtin : {"Machine Gun", "Shotgun", "Small Health Pack", "Armored Vest", "Armor Repair"})
+        EXPECT_FALSE(cat.sections.count(builtin)) << builtin;
+}
+
+TEST_F(MediaTest, BlockMeshBoundsMatchTheirCatalogueSize)
+{
+    Catalogue cat;
+    const float eps = 0.02f;
+    for (const mediagen::BlockDef& d : mediagen::BlockTable())
+    {
+        if (d.mesh.empty())
+            continue;
+        SCOPED_TRACE(d.name);
+        const auto& s = cat.sections[d.name];
+        const int w = Ogre::StringConverter::parseInt(s.find("Width")->second);
+        const int h = Ogre::StringConverter::parseInt(s.find("Height")->second);
+        float top = 0;
+        for (int cell = 0; cell < w * h; ++cell)
+        {
+            auto it = s.find(std::to_string(cell));
+            if (it == s.end())
+                continue;
+            for (const std::string& v : Ogre::StringUtil::split(it->second))
+                top = std::max(top, Ogre::StringConverter::parseReal(v));
+        }
+        std::vector<std::string> meshes;
+        for (const mediagen::ThemeDef& t : mediagen::Themes())
+            meshes.push_back(d.themed ? t.directory + "/" + d.mesh : d.mesh);
+        for (const std::string& m : meshes)
+        {
+            const Ogre::AxisAlignedBox box = Load(m, "Blocks")->getBounds();
+            EXPECT_GE(box.getMinimum().x, -eps) << m;
+            EXPECT_GE(box.getMinimum().z, -eps) << m;
+            EXPECT_GE(box.getMinimum().y, -eps) << m;
+            EXPECT_LE(box.getMaximum().x, w * 10 + eps) << m;
+            EXPECT_LE(box.getMaximum().z, h * 10 + eps) << m;
+            if (top > 0)
+                EXPECT_NEAR(box.getMaximum().y, top, eps) << m; // the surface the catalogue promises
+            else
+                EXPECT_NEAR(box.getMaximum().y, d.top, eps) << m;
+            if (d.flags & mediagen::Support)
+            {
+                // Blocks that carry others fill their footprint.
+                EXPECT_NEAR(box.getMinimum().x, 0, 0.6f) << m;
+                EXPECT_NEAR(box.getMaximum().x, w * 10, 0.6f) << m;
+            }
+        }
+    }
+}
+
+TEST_F(MediaTest, BlockMeshesHaveALightMapCoordinateSet)
+{
+    std::vector<std::string> meshes = BlockMeshes;
+    for (const mediagen::BlockDef& d : mediagen::BlockTable())
+        if (d.themed)
+            for (const mediagen::ThemeDef& t : mediagen::Themes())
+                meshes.push_back(t.directory + "/" + d.mesh);
+    for (const std::string& name : meshes)
+    {
+        SCOPED_TRACE(name);
+        Ogre::MeshPtr mesh = Load(name, "Blocks");
+        for (Ogre::SubMesh* sm : mesh->getSubMeshes())
+        {
+            const Ogre::VertexElement* e =
+                sm->vertexData->vertexDeclaration->findElementBySemantic(Ogre::VES_TEXTURE_COORDINATES, 1);
+            ASSERT_TRUE(e);
+            Ogre::HardwareVertexBufferSharedPtr buf = sm->vertexData->vertexBufferBinding->getBuffer(e->getSource());
+            std::vector<unsigned char> data(buf->getSizeInBytes());
+            buf->readData(0, data.size(), data.data());
+            for (size_t v = 0; v < sm->vertexData->vertexCount; ++v)
+            {
+                const float* uv = reinterpret_cast<const float*>(data.data() + v * buf->getVertexSize() + e->getOffset());
+                ASSERT_TRUE(uv[0] >= 0 && uv[0] <= 1 && uv[1] >= 0 && uv[1] <= 1) << uv[0] << " " << uv[1];
+            }
+        }
+    }
+}
+
+} // namespace

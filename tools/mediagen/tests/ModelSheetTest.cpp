@@ -1,0 +1,342 @@
+// Renders model sheets of the generated media with RenderSystem_GL and checks the pictures are not blank.
+#include "BlockTable.h"
+#include "Image.h"
+#include "PlayerRig.h"
+
+#include <Ogre.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+using Ogre::Vector3;
+
+struct Engine
+{
+    std::unique_ptr<Ogre::LogManager> logs;
+    std::unique_ptr<Ogre::Root> root;
+    Ogre::RenderWindow* window = nullptr;
+    Ogre::SceneManager* scene = nullptr;
+
+    bool Start()
+    {
+        logs = std::make_unique<Ogre::LogManager>();
+        logs->createLog("modelsheet.log", true, false, false);
+        root = std::make_unique<Ogre::Root>("", "", "");
+        root->loadPlugin(std::string(TARN_OGRE_PLUGIN_DIR) + "/RenderSystem_GL");
+        root->loadPlugin(std::string(TARN_OGRE_PLUGIN_DIR) + "/Codec_STBI");
+        if (root->getAvailableRenderers().empty())
+            return false;
+        Ogre::RenderSystem* rs = root->getAvailableRenderers().front();
+        rs->setConfigOption("Full Screen", "No");
+        root->setRenderSystem(rs);
+        root->initialise(false);
+        window = root->createRenderWindow("Model sheet", 320, 240, false);
+        auto& rgm = Ogre::ResourceGroupManager::getSingleton();
+        const std::string media = std::string(TARN_RUN_DIR) + "/media/";
+        rgm.createResourceGroup("Bootstrap");
+        rgm.addResourceLocation(media + "bootstrap", "FileSystem", "Bootstrap");
+        rgm.initialiseResourceGroup("Bootstrap");
+        for (const char* dir : {"materials", "textures", "meshes"})
+            rgm.addResourceLocation(media + dir, "FileSystem", "General");
+        rgm.createResourceGroup("Blocks");
+        rgm.addResourceLocation(media + "blocks", "FileSystem", "Blocks", true);
+        rgm.initialiseAllResourceGroups();
+        NewScene();
+        return true;
+    }
+
+    // A scene with the game's lighting: ambient 0.4, a directional sun, the sky box.
+    Ogre::SceneManager* NewScene()
+    {
+        scene = root->createSceneManager();
+        scene->setAmbientLight(Ogre::ColourValue(0.4f, 0.4f, 0.4f));
+        Ogre::Light* sun = scene->createLight("Sun");
+        sun->setType(Ogre::Light::LT_DIRECTIONAL);
+        Ogre::SceneNode* sunNode = scene->getRootSceneNode()->createChildSceneNode();
+        sunNode->attachObject(sun);
+        sunNode->setDirection(Vector3(0.4f, -1, -0.4f).normalisedCopy(), Ogre::Node::TS_WORLD);
+        sun->setDiffuseColour(0.6f, 0.6f, 0.6f);
+        sun->setSpecularColour(0.2f, 0.2f, 0.2f);
+        scene->setSkyBox(true, "SkyBox", 2500);
+        return scene;
+    }
+
+    ~Engine()
+    {
+        if (root)
+            root->shutdown();
+        root.reset();
+    }
+};
+
+int entityCounter = 0;
+
+Ogre::Entity* Place(Ogre::SceneManager* scene, const std::string& mesh, const Vector3& pos, float yaw = 0,
+                    const std::string& group = Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME)
+{
+    Ogre::Entity* e = scene->createEntity("E" + std::to_string(++entityCounter), mesh, group);
+    Ogre::SceneNode* n = scene->getRootSceneNode()->createChildSceneNode(pos);
+    n->yaw(Ogre::Degree(yaw));
+    n->attachObject(e);
+    return e;
+}
+
+// Gives an entity its own material copies and tints them (the game's cloned materials).
+void Tint(Ogre::Entity* e, const Ogre::ColourValue& c)
+{
+    for (unsigned i = 0; i < e->getNumSubEntities(); ++i)
+    {
+        Ogre::SubEntity* se = e->getSubEntity(i);
+        Ogre::MaterialPtr clone = se->getMaterial()->clone("Tint" + std::to_string(++entityCounter));
+        se->setMaterial(clone);
+        clone->load();
+        for (const char* tech : {"Default", "ShadowMapOnePass"})
+        {
+            Ogre::Technique* t = clone->getTechnique(tech);
+            if (t && t->getNumPasses() && t->getPass(0)->hasFragmentProgram())
+                t->getPass(0)->getFragmentProgramParameters()->setNamedConstant("BlendColor", Vector3(c.r, c.g, c.b));
+        }
+    }
+}
+
+Ogre::Entity* Player(Ogre::SceneManager* scene, const Vector3& pos, float yaw, const Ogre::ColourValue& team,
+                     const std::vector<std::pair<std::string, float>>& anims, bool vest = false)
+{
+    Ogre::Entity* p = Place(scene, "player.mesh", pos, yaw, "General");
+    Tint(p, team);
+    if (vest)
+        for (unsigned i = 0; i < p->getNumSubEntities(); ++i)
+            for (Ogre::Technique* t : p->getSubEntity(i)->getMaterial()->getTechniques())
+                for (Ogre::Pass* pass : t->getPasses())
+                    if (pass->getNumTextureUnitStates())
+                        pass->getTextureUnitState(0)->setTextureName("player_alpha_vest.png");
+    p->getSkeleton()->setBlendMode(Ogre::ANIMBLEND_CUMULATIVE);
+    for (const auto& [name, t] : anims)
+    {
+        Ogre::AnimationState* s = p->getAnimationState(name);
+        s->setEnabled(true);
+        s->setWeight(1);
+        s->setTimePosition(t * s->getLength());
+    }
+    return p;
+}
+
+void Hold(Ogre::SceneManager* scene, Ogre::Entity* player, const std::string& mesh, bool left)
+{
+    Ogre::Entity* w = scene->createEntity("W" + std::to_string(++entityCounter), mesh);
+    if (left)
+        player->attachObjectToBone("poignet_gauche", w);
+    else
+        player->attachObjectToBone("poignet_droite", w, Ogre::Quaternion(Ogre::Degree(180), Vector3::UNIT_X));
+    if (mesh == "katana.mesh" && w->getNumSubEntities() > 1)
+        w->getSubEntity(1)->setVisible(false);
+}
+
+// Renders the scene from a camera into a picture (twice the size, then averaged down for smooth edges).
+std::vector<uint8_t> Render(Ogre::Camera* cam, int width, int height)
+{
+    const int W = width * 2, H = height * 2;
+    Ogre::TexturePtr tex = Ogre::TextureManager::getSingleton().createManual(
+        "Sheet" + std::to_string(++entityCounter), "General", Ogre::TEX_TYPE_2D, W, H, 0, Ogre::PF_BYTE_RGBA,
+        Ogre::TU_RENDERTARGET);
+    Ogre::RenderTarget* target = tex->getBuffer()->getRenderTarget();
+    Ogre::Viewport* vp = target->addViewport(cam);
+    vp->setBackgroundColour(Ogre::ColourValue(0.55f, 0.7f, 0.85f));
+    cam->setAspectRatio(float(W) / H);
+    target->update();
+    std::vector<uint8_t> big(size_t(W) * H * 4);
+    Ogre::PixelBox box(W, H, 1, Ogre::PF_BYTE_RGBA, big.data());
+    target->copyContentsToMemory(box, box);
+    std::vector<uint8_t> out(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += big[(size_t(y * 2 + dy) * W + (x * 2 + dx)) * 4 + c];
+                out[(size_t(y) * width + x) * 4 + c] = uint8_t(c == 3 ? 255 : sum / 4);
+            }
+    target->removeAllViewports();
+    return out;
+}
+
+// A picture is blank when nearly all pixels share one colour.
+double Variety(const std::vector<uint8_t>& rgba)
+{
+    std::map<uint32_t, int> counts;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        counts[(rgba[i] >> 3) << 10 | (rgba[i + 1] >> 3) << 5 | (rgba[i + 2] >> 3)]++;
+    int most = 0;
+    for (const auto& [k, n] : counts)
+        most = std::max(most, n);
+    return 1.0 - double(most) / (rgba.size() / 4);
+}
+
+void Floor(Ogre::SceneManager* scene, float x0, float z0, float x1, float z1)
+{
+    Ogre::ManualObject* m = scene->createManualObject();
+    m->begin("World/Floor", Ogre::RenderOperation::OT_TRIANGLE_LIST, "Blocks");
+    auto v = [&](float x, float z) {
+        m->position(x, 0, z);
+        m->normal(0, 1, 0);
+        m->textureCoord(x / 10, z / 10);
+        m->textureCoord(0, 0);
+    };
+    v(x0, z0);
+    v(x0, z1);
+    v(x1, z1);
+    v(x1, z0);
+    m->quad(0, 1, 2, 3);
+    m->end();
+    const std::string name = "Floor" + std::to_string(++entityCounter);
+    m->convertToMesh(name, "Blocks");
+    scene->destroyManualObject(m);
+    Place(scene, name, Vector3(0, -0.05f, 0), 0, "Blocks");
+}
+
+Ogre::Camera* Camera(Ogre::SceneManager* scene, const Vector3& eye, const Vector3& target, float fov)
+{
+    Ogre::Camera* cam = scene->createCamera("Cam" + std::to_string(++entityCounter));
+    Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode();
+    node->attachObject(cam);
+    cam->setNearClipDistance(1);
+    cam->setFarClipDistance(5000);
+    node->setPosition(eye);
+    node->lookAt(target, Ogre::Node::TS_WORLD);
+    cam->setFOVy(Ogre::Degree(fov));
+    return cam;
+}
+
+void Save(const std::vector<uint8_t>& picture, int w, int h, const char* file)
+{
+    EXPECT_GT(Variety(picture), 0.5) << file;
+    EXPECT_TRUE(mediagen::WritePngRgba(file, w, h, picture.data()));
+}
+
+TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.Start()) << "no render system";
+    Ogre::SceneManager* scene = engine.scene;
+    const Ogre::ColourValue red(0.9f, 0.12f, 0.1f), blue(0.12f, 0.35f, 1.0f);
+
+    // Players: every weapon in its hold, running, attacking, throwing, dying.
+    struct Shot
+    {
+        std::vector<std::pair<std::string, float>> anims;
+        std::vector<std::pair<std::string, bool>> held;
+        bool vest;
+        bool helmet;
+    };
+    const std::vector<Shot> shots = {
+        {{{"settingsanim", 0.0f}}, {}, false, false},
+        {{{"holdmg2hands", 0}, {"run", 0.25f}}, {{"mp5-right.mesh", false}, {"mp5-left.mesh", true}}, false, false},
+        {{{"holdmg1hand", 0}, {"run", 0.7f}}, {{"mp5-right.mesh", false}}, true, true},
+        {{{"holdshotgun", 0}}, {{"shotgun.mesh", false}}, false, false},
+        {{{"holdrl", 0}}, {{"rocket_launcher.mesh", false}}, false, true},
+        {{{"holdshock", 0}}, {{"shock_rifle.mesh", false}}, true, false},
+        {{{"holdkatana", 0}}, {{"katana.mesh", false}, {"katana_sheath.mesh", true}}, false, false},
+        {{{"attackkatana", 0.5f}}, {{"katana.mesh", false}, {"katana_sheath.mesh", true}}, false, false},
+        {{{"holdcocktail", 0}}, {{"coktail_banana.mesh", false}}, false, false},
+        {{{"throwcocktail", 0.42f}}, {{"coco_flash.mesh", false}}, false, false},
+        {{{"jump", 1.0f}, {"holdmg1hand", 0}}, {{"mp5-right.mesh", false}}, false, false},
+        {{{"dieflyback", 1.0f}}, {}, false, false},
+    };
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        const Shot& s = shots[i];
+        Vector3 pos(float(i % 6) * 10.0f - 25, 0, float(i / 6) * -13.0f);
+        Ogre::Entity* p = Player(scene, pos, i == 11 ? 60.0f : -15.0f, i % 2 ? blue : red, s.anims, s.vest);
+        for (const auto& [mesh, left] : s.held)
+            Hold(scene, p, mesh, left);
+        if (s.helmet)
+            p->attachObjectToBone("cou", scene->createEntity("H" + std::to_string(++entityCounter), "helmet.mesh"));
+        if (i == 8)
+            p->attachObjectToBone("doigts_gauche", scene->createEntity("C" + std::to_string(++entityCounter), "cigar.mesh"),
+                                  Ogre::Quaternion(Ogre::Degree(90), Vector3::UNIT_Z), Vector3(0.2f, 0, 0.1f));
+    }
+    Floor(scene, -60, -60, 60, 40);
+    Save(Render(Camera(scene, Vector3(0, 17, 40), Vector3(0, 2.5f, -6), 40), 1200, 800), 1200, 800,
+         "modelsheet_players.png");
+
+    // Blocks: a row per theme and group.
+    scene = engine.NewScene();
+    float z = 0;
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+    {
+        float x = 0;
+        for (const mediagen::BlockDef& d : mediagen::BlockTable())
+        {
+            if (!d.themed)
+                continue;
+            if (x > 150)
+            {
+                x = 0;
+                z -= 32;
+            }
+            Place(scene, theme.directory + "/" + d.mesh, Vector3(x, 0, z), 0, "Blocks");
+            x += d.width * 10 + 5;
+        }
+        z -= 32;
+    }
+    Floor(scene, -40, -200, 240, 60);
+    Save(Render(Camera(scene, Vector3(80, 95, 75), Vector3(80, 0, -55), 55), 1600, 1000), 1600, 1000,
+         "modelsheet_blocks.png");
+
+    // Markers, portals, items and flags.
+    scene = engine.NewScene();
+    float x = 0;
+    for (const mediagen::BlockDef& d : mediagen::BlockTable())
+    {
+        if (d.themed || d.mesh.empty() || (d.look == mediagen::BlockLook::Portal && d.name != "Red Portal") ||
+            (d.look == mediagen::BlockLook::PortalExit && d.name != "Blue Portal Exit"))
+            continue;
+        Ogre::Entity* e = Place(scene, d.mesh, Vector3(x, 0, 0), 0, "Blocks");
+        if (d.look == mediagen::BlockLook::Portal)
+            Tint(e, red);
+        if (d.look == mediagen::BlockLook::PortalExit)
+            Tint(e, blue);
+        x += d.width * 10 + 3;
+    }
+    Place(scene, "player_spawn_red_vertical.mesh", Vector3(x, 0, 0), 0, "Blocks");
+    Tint(Place(scene, "item_spawn.mesh", Vector3(x + 13, 0, 0), 0, "Blocks"), Ogre::ColourValue(1, 0.6f, 0));
+    Place(scene, "shadow_spawn.mesh", Vector3(x + 26, 0, 0), 0, "Blocks");
+    for (int k = 0; k < 4; ++k)
+        Place(scene, "triangle-" + std::to_string(k) + ".mesh", Vector3(x + 70 + k * 13.0f, 5, 0), 0, "Blocks")
+            ->setMaterialName("Tarn/OpaqueTextureTemplateMaterial", "Blocks");
+    Place(scene, "red_flag.mesh", Vector3(x + 40, 0, 0), 0, "General");
+    Place(scene, "blue_flag.mesh", Vector3(x + 50, 0, 0), 0, "General");
+    Floor(scene, -30, -60, 260, 80);
+    Save(Render(Camera(scene, Vector3(95, 55, 75), Vector3(95, 0, 0), 55), 1600, 1000), 1600, 1000,
+         "modelsheet_markers.png");
+
+    // Items, weapons and projectiles close up, as they float over their spawners.
+    scene = engine.NewScene();
+    const char* items[] = {"health_pack_05.mesh", "health_pack_25.mesh", "health_pack_50.mesh", "health_megapack.mesh",
+                           "armor_armor.mesh",   "armor_helmet.mesh",   "armor_shard.mesh",    "mysphere.mesh",
+                           "rocket.mesh",        "shock_balls.mesh",    "mp5-right.mesh",      "mp5-left.mesh",
+                           "shotgun.mesh",       "rocket_launcher.mesh", "shock_rifle.mesh",   "coktail_banana.mesh",
+                           "coco_flash.mesh",    "katana.mesh",         "katana_sheath.mesh",  "helmet.mesh"};
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i)
+    {
+        const std::string name = items[i];
+        Ogre::Entity* e = Place(scene, name, Vector3(float(i % 10) * 9.0f - 40, 4, float(i / 10) * -11.0f), 35, "General");
+        if (name.find("mp5") == 0 || name == "shotgun.mesh" || name == "rocket_launcher.mesh" || name == "shock_rifle.mesh")
+            e->getParentSceneNode()->pitch(Ogre::Degree(-90));
+        if (name == "helmet.mesh")
+            e->getParentSceneNode()->translate(0, -6.5f, 0);
+    }
+    Floor(scene, -80, -60, 80, 40);
+    Save(Render(Camera(scene, Vector3(0, 22, 38), Vector3(0, 2, -5), 45), 1600, 1000), 1600, 1000,
+         "modelsheet_items.png");
+}
+
+} // namespace
