@@ -1,0 +1,97 @@
+// WorldScreenshotTest.cpp: the client loads a map of the cycle in each theme and draws the arena in a
+// real window on a virtual display; one picture per theme is kept as a test artefact.
+#include "TestRunDirectory.h"
+
+#include "app/EntryPoint.h"
+#include "app/Game.h"
+#include "world/World.h"
+
+#include <Ogre.h>
+#include <OgreRenderWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace
+{
+struct PictureStats
+{
+    size_t colours = 0;
+    double litShare = 0;
+};
+
+PictureStats Inspect(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+    Ogre::Image image;
+    image.load(stream, "png");
+    std::set<unsigned> colours;
+    unsigned lit = 0, total = 0;
+    for (unsigned y = 0; y < image.getHeight(); y += 4)
+    {
+        for (unsigned x = 0; x < image.getWidth(); x += 4)
+        {
+            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
+            colours.insert(c.getAsRGBA() >> 8);
+            lit += (c.r + c.g + c.b) > 0.15f ? 1 : 0;
+            ++total;
+        }
+    }
+    return PictureStats{colours.size(), total ? double(lit) / total : 0};
+}
+
+class WorldScreenshot : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Catches an arena that is not drawn (blank or flat picture) after a map loads into the client.
+TEST_P(WorldScreenshot, ArenaIsDrawn)
+{
+    const std::string theme = GetParam();
+    TestRunDirectory dir;
+    const std::string shot = dir.File("arena-" + theme + ".png");
+    bool loaded = false;
+    PictureStats stats;
+    {
+        CGame game;
+        int count = 0;
+        unsigned long now = 0;
+        game.SetClockSource([&] {
+            ++count;
+            if (count == 5)
+            {
+                // Light maps come with their own work; the world must show without them.
+                game.shadowType = SHADOW_NONE;
+                CWorld& world = CWorld::getSingleton();
+                loaded = world.SetTheme(theme) && game.SetMap("dm-firstblood");
+                game.SetGameState(PLAY);
+            }
+            if (count == 60)
+            {
+                game.renderWindow->update(false);
+                game.renderWindow->writeContentsToFile(shot);
+                game.Quit();
+            }
+            return now += 16;
+        });
+        EXPECT_EQ(RunGame(game, false), 0);
+        // The engine is still up: its codecs read PNG.
+        if (std::filesystem::exists(shot))
+            stats = Inspect(shot);
+    }
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    EXPECT_GT(stats.colours, 50u) << "the picture is flat";
+    EXPECT_GT(stats.litShare, 0.5) << "the picture is mostly black";
+    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
+    if (keep && *keep)
+        std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("arena-" + theme + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, WorldScreenshot, ::testing::Values("Desert", "Jungle"));
+}
