@@ -1,6 +1,7 @@
 // A whole application object set up headless: the frame's fixed steps, game states and
 // the loading queue, end of game, and the configuration files.
 #include "TestRunDirectory.h"
+#include "TestSockets.h"
 
 #include "app/CustomConfigFile.h"
 #include "gameplay/Entity.h"
@@ -11,6 +12,7 @@
 #include "presentation/Effect.h"
 #include "presentation/Input.h"
 #include "presentation/RocketInterface.h"
+#include "presentation/UserInterface.h"
 #include "server/DedicatedGame.h"
 #include "world/World.h"
 
@@ -253,6 +255,36 @@ TEST_F(GameTest, NoTimeLimitNeverEndsTheMatch)
     EXPECT_FALSE(game->endOfGame);
     game->SetEndOfGame(true);        // only in PLAY
     EXPECT_FALSE(game->endOfGame);
+}
+
+TEST_F(GameTest, HostingOnAPortAndEndingIt)
+{
+    const int port = FreeUdpPort();
+    CNetwork& network = *game->network;
+    network.SetServerPort(port);
+    game->userInterface->BeginConsoleCapture();
+    ASSERT_TRUE(network.StartServer());
+    EXPECT_TRUE(network.IsServer());
+    EXPECT_FALSE(network.IsClient());
+    EXPECT_EQ(network.GetServerPort(), port);
+    EXPECT_EQ(network.GetServerName(), "Server's Server");
+    EXPECT_EQ(game->GetGameState(), PLAY);
+    EXPECT_LT(BindUdp(port), 0);                 // the port is taken
+    EXPECT_FALSE(network.StartServer());         // no second server
+    EXPECT_TRUE(network.Disconnect());
+    EXPECT_FALSE(network.IsConnected());
+    EXPECT_EQ(network.GetServerPort(), 0);
+    EXPECT_TRUE(game->returnToMenu);
+    EXPECT_FALSE(network.Disconnect());          // idle: nothing to end, nothing printed
+    const std::vector<std::string> lines = game->userInterface->EndConsoleCapture();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Starting server on port " + std::to_string(port) + "...",
+                                               "Server already started, you cannot start a second server.",
+                                               "Shutting down server."}));
+    FrameAfter(16);                              // the next frame returns to the main menu
+    EXPECT_EQ(game->GetGameState(), MAIN_MENU);
+    const int fd = BindUdp(port);
+    EXPECT_GE(fd, 0);
+    close(fd);
 }
 
 TEST_F(GameTest, MissingServerConfigIsWrittenWithDefaultsAndTheBuiltInCycle)

@@ -1,19 +1,17 @@
 // The TarnServer program from the outside: help text, hosting on a UDP port, orderly
 // shutdown on SIGTERM, and failure when the port is taken.
 #include "TestRunDirectory.h"
+#include "TestSockets.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -82,31 +80,6 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// A UDP socket bound to the port on every address; -1 when the port is in use.
-int BindUdp(int port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int FreeUdpPort()
-{
-    const int fd = BindUdp(0);
-    sockaddr_in address = {};
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 }
 
 TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
@@ -154,10 +127,7 @@ TEST(ServerProcess, PortInUseEndsWithExitCode1)
 {
     TestRunDirectory dir;
     const int blocker = BindUdp(0);
-    sockaddr_in address = {};
-    socklen_t length = sizeof(address);
-    getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    const int port = BoundPort(blocker);
     Process p = Start({"-port=" + std::to_string(port)}, dir);
     EXPECT_EQ(Wait(p.pid, 120), 1);
     EXPECT_NE(ReadFile(p.err).find(std::to_string(port)), std::string::npos) << ReadFile(p.err);
