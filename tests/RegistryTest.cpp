@@ -2,6 +2,7 @@
 #include "app/Game.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
+#include "gameplay/Player.h"
 #include "presentation/Decal.h"
 #include "presentation/Effect.h"
 
@@ -201,4 +202,70 @@ TEST(Registry, MatchRulesWithoutStartUp)
     for (int i = 1; i < 16; ++i)
         EXPECT_NE(game.NextBotName(), first);
     EXPECT_EQ(game.NextBotName(), first);
+}
+
+namespace
+{
+// Registers a player with the given id and team; players here have no physics.
+CPlayer* AddPlayer(CGame& game, int id, int team)
+{
+    auto* player = new CPlayer();
+    player->SetCollisionIndex(id);
+    player->team = team;
+    game.AddEntity(player);
+    return player;
+}
+}
+
+TEST(Registry, FreePlayerIdIsTheLowestUnusedAndBounded)
+{
+    CGame game;
+    EXPECT_EQ(game.GetFreePlayerId(), 0);
+    AddPlayer(game, 3, NEUTRAL);
+    AddPlayer(game, 0, NEUTRAL);
+    AddPlayer(game, 1, NEUTRAL);
+    EXPECT_EQ(game.GetFreePlayerId(), 2);
+    // Ids are groups-mask bits and one-byte network ids: none is handed out from 128 on.
+    for (int id = 2; id < CGame::maxPlayerIds; ++id)
+        if (id != 3)
+            AddPlayer(game, id, NEUTRAL);
+    EXPECT_EQ(game.GetFreePlayerId(), -1);
+}
+
+TEST(Registry, PlayerCountsAndAutomaticTeams)
+{
+    CGame game;
+    EXPECT_EQ(game.AutoSelectTeam(), NEUTRAL);   // deathmatch
+    game.SetGameMode(TDM);
+    AddPlayer(game, 0, RED);
+    AddPlayer(game, 1, BLUE);
+    AddPlayer(game, 2, RED);
+    EXPECT_EQ(game.AutoSelectTeam(), BLUE);
+    AddPlayer(game, 3, BLUE);
+    EXPECT_EQ(game.AutoSelectTeam(), RED);       // ties go to RED
+    AddPlayer(game, 4, NONE);
+    EXPECT_EQ(game.CountPlayers(NONE), 5);       // NONE counts every team
+    EXPECT_EQ(game.CountPlayers(RED), 2);
+    EXPECT_EQ(game.CountBots(NONE), 0);
+}
+
+TEST(Registry, ViewNextPlayerCycles)
+{
+    CGame game;
+    game.ViewNextPlayer();                        // no players: nothing changes
+    EXPECT_TRUE(game.GetViewedPlayer().expired());
+    CPlayer* a = AddPlayer(game, 0, NEUTRAL);
+    CPlayer* b = AddPlayer(game, 1, NEUTRAL);
+    CPlayer* c = AddPlayer(game, 2, NEUTRAL);
+    std::vector<CPlayer*> seen;
+    for (int i = 0; i < 4; ++i)
+    {
+        game.ViewNextPlayer();
+        seen.push_back(game.GetViewedPlayer().lock().get());
+    }
+    EXPECT_EQ(seen, (std::vector<CPlayer*>{a, b, c, a}));
+    game.RemoveEntity(a);                         // the viewed player leaves: the view empties
+    EXPECT_TRUE(game.GetViewedPlayer().expired());
+    game.ViewNextPlayer();
+    EXPECT_EQ(game.GetViewedPlayer().lock().get(), b);
 }
