@@ -6,6 +6,9 @@
 #include "gameplay/Player.h"
 #include "gameplay/Projectile.h"
 
+#include <OgreManualObject.h>
+#include <OgreSceneManager.h>
+
 #include <set>
 
 namespace
@@ -258,4 +261,36 @@ TEST_F(GameplayTest, RagdollBuilders)
     phys::RaycastHit hit;
     EXPECT_EQ(down.get(), Scene().RaycastClosestShape(phys::Vec3(0, 0, 0), phys::Vec3(0, 1, 0), phys::ALL_SHAPES, hit));
     EXPECT_NEAR(5.5f, hit.point.y, 1e-3f);
+}
+
+// The debug drawing: nothing drawn for an empty scene, lines once there are actors.
+TEST_F(GameplayTest, DebugRender)
+{
+    Physics().RenderDebug();
+    EXPECT_FALSE(sceneManager->hasManualObject("DebugRender"));
+    Physics().debugRender = true;
+    Physics().RenderDebug();
+    ASSERT_TRUE(sceneManager->hasManualObject("DebugRender"));
+    EXPECT_EQ(0u, sceneManager->getManualObject("DebugRender")->getSections().size());
+    StaticBox(Scene(), Ogre::Vector3(0, 0, 0), Ogre::Vector3(1, 1, 1), WORLD);
+    Physics().RenderDebug();
+    EXPECT_EQ(1u, sceneManager->getManualObject("DebugRender")->getSections().size());
+}
+
+// Parameters by number: the ones the scene honours take effect, unknown numbers are refused.
+TEST_F(GameplayTest, ParametersByNumber)
+{
+    EXPECT_FLOAT_EQ(-3.0f, Physics().GetParameter(4));
+    EXPECT_FLOAT_EQ(1.0f, Physics().GetParameter(8));
+    EXPECT_FLOAT_EQ(0.01f, Physics().GetParameter(73));
+    EXPECT_FLOAT_EQ(7.0f, Physics().GetParameter(7));
+    EXPECT_FALSE(Physics().SetParameter(98, 1));
+    EXPECT_FALSE(Physics().SetParameter(-1, 1));
+    EXPECT_EQ(0.0f, Physics().GetParameter(200));
+    ASSERT_TRUE(Physics().SetParameter(4, -50));
+    EXPECT_FLOAT_EQ(50.0f, Scene().GetDesc().bounceThreshold);
+    ASSERT_TRUE(Physics().SetParameter(7, 2));
+    EXPECT_FLOAT_EQ(2.0f, Scene().GetDesc().maxAngularVelocity);
+    ASSERT_TRUE(Physics().SetParameter(2, 0.25f));
+    EXPECT_FLOAT_EQ(0.5f, Scene().GetDesc().sleepLinearVelocity);
 }
