@@ -4,6 +4,8 @@
 
 #include "app/EntryPoint.h"
 #include "app/Game.h"
+#include "world/Square.h"
+#include "world/World.h"
 
 #include <Ogre.h>
 #include <OgreRenderWindow.h>
@@ -29,6 +31,42 @@ int RunFrames(CGame& game, int frames, const std::function<void(CGame&)>& atEnd)
     return RunGame(game, false);
 }
 
+// Checks that a screenshot shows something: many colours, mostly not black.
+void ExpectPictureNotBlank(const std::string& shot)
+{
+    // The engine is still up: its codecs read PNG.
+    std::ifstream file(shot, std::ios::binary);
+    ASSERT_TRUE(file.good());
+    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+    Ogre::Image image;
+    image.load(stream, "png");
+    ASSERT_GT(image.getWidth(), 0u);
+    std::set<unsigned> colours;
+    unsigned bright = 0;
+    for (unsigned y = 0; y < image.getHeight(); y += 4)
+    {
+        for (unsigned x = 0; x < image.getWidth(); x += 4)
+        {
+            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
+            colours.insert(c.getAsRGBA() >> 8);
+            bright += (c.r + c.g + c.b) > 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(colours.size(), 20u) << "the picture is flat";
+    EXPECT_GT(bright, (image.getWidth() / 4) * (image.getHeight() / 4) / 2) << "the picture is mostly black";
+}
+
+// Saves the rendered window and keeps a copy for people to look at (TARN_TEST_ARTIFACTS).
+void SaveScreenshot(CGame& game, const std::string& path)
+{
+    game.renderWindow->update(false);
+    game.renderWindow->writeContentsToFile(path);
+    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
+    if (keep && *keep)
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / std::filesystem::path(path).filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 timespec ModificationTime(const std::string& path)
 {
     struct stat st = {};
@@ -41,42 +79,36 @@ TEST(ClientWindow, MainMenuShowsTheSkyBox)
 {
     TestRunDirectory dir;
     const std::string shot = dir.File("main_menu.png");
-    {
-        CGame game;
-        EXPECT_EQ(RunFrames(game, 20, [&](CGame& g) {
-                      g.renderWindow->update(false);
-                      g.renderWindow->writeContentsToFile(shot);
-                      g.Quit();
-                  }),
-                  0);
-        EXPECT_EQ(game.GetGameState(), MAIN_MENU);
+    CGame game;
+    EXPECT_EQ(RunFrames(game, 20, [&](CGame& g) {
+                  SaveScreenshot(g, shot);
+                  g.Quit();
+              }),
+              0);
+    EXPECT_EQ(game.GetGameState(), MAIN_MENU);
+    ExpectPictureNotBlank(shot);
+}
 
-        // The engine is still up: its codecs read PNG.
-        std::ifstream file(shot, std::ios::binary);
-        ASSERT_TRUE(file.good());
-        Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-        Ogre::Image image;
-        image.load(stream, "png");
-        ASSERT_GT(image.getWidth(), 0u);
-        std::set<unsigned> colours;
-        unsigned bright = 0;
-        for (unsigned y = 0; y < image.getHeight(); y += 4)
-        {
-            for (unsigned x = 0; x < image.getWidth(); x += 4)
-            {
-                const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-                colours.insert(c.getAsRGBA() >> 8);
-                bright += (c.r + c.g + c.b) > 0.3f ? 1 : 0;
-            }
-        }
-        EXPECT_GT(colours.size(), 20u) << "the picture is flat";
-        EXPECT_GT(bright, (image.getWidth() / 4) * (image.getHeight() / 4) / 2) << "the picture is mostly black";
-    }
-    // Keep the picture for people to look at.
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep)
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "main_menu.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+TEST(ClientWindow, EditorShowsASmallGridWithBlocks)
+{
+    TestRunDirectory dir;
+    const std::string shot = dir.File("editor.png");
+    CGame game;
+    ASSERT_TRUE(game.Setup(false));
+    // A 6 x 6 grid with a few blocks, in EDIT.
+    game.world->CreateGrid(6, 6);
+    EXPECT_TRUE(game.world->GetSquare(1, 1)->AddBlock("Cube Style 1", 0));
+    EXPECT_TRUE(game.world->GetSquare(4, 2)->AddBlock("Box Style 1", 0));
+    EXPECT_TRUE(game.world->GetSquare(2, 4)->AddBlock("Small Wall Style 1", 1));
+    game.SetGameState(EDIT);
+    unsigned long now = 1000;
+    game.SetClockSource([&] { return now += 16; });
+    for (int frame = 0; frame < 20; ++frame)
+        game.Frame();
+    SaveScreenshot(game, shot);
+    EXPECT_EQ(game.GetGameState(), EDIT);
+    EXPECT_GE(game.world->GetNumBlocks(), 3);
+    ExpectPictureNotBlank(shot);
 }
 
 TEST(ClientWindow, RequestedQuitWritesUserThenServerConfig)
