@@ -85,24 +85,23 @@ phys::ActorDesc BodyDesc(float density, int group)
 }
 }
 
+// Without the scene its actors and joints are gone already.
 void ActorDeleter::operator()(phys::Actor* actor) const
 {
-    if (!actor)
+    CPhysics* physics = CPhysics::getSingletonPtr();
+    if (!actor || !physics || !physics->GetScene())
         return;
     actor->userData = nullptr;
-    CPhysics* physics = CPhysics::getSingletonPtr();
-    if (physics && physics->GetScene())
-        physics->GetScene()->ReleaseActor(actor);
+    physics->GetScene()->ReleaseActor(actor);
 }
 
 void JointDeleter::operator()(phys::Joint* joint) const
 {
-    if (!joint)
+    CPhysics* physics = CPhysics::getSingletonPtr();
+    if (!joint || !physics || !physics->GetScene())
         return;
     joint->userData = nullptr;
-    CPhysics* physics = CPhysics::getSingletonPtr();
-    if (physics && physics->GetScene())
-        physics->GetScene()->ReleaseJoint(joint);
+    physics->GetScene()->ReleaseJoint(joint);
 }
 
 ActorHandle MakeActorHandle(phys::Actor* actor)

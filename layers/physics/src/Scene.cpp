@@ -273,8 +273,14 @@ void SceneData::UpdateAabb(ActorData& a)
 
 void SceneData::Refilter(ActorData& a)
 {
-    if (a.inWorld && a.body->getBroadphaseHandle())
-        world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(a.body->getBroadphaseHandle(), dispatcher);
+    // The broadphase asks the filter only when a pair first appears: leaving and entering the
+    // world again has every pair of the actor looked at anew.
+    if (!a.inWorld || a.released)
+        return;
+    int state = a.body->getActivationState();
+    RemoveFromWorld(a);
+    AddToWorld(a);
+    a.body->forceActivationState(state);
 }
 
 void SceneData::AddToWorld(ActorData& a)
@@ -760,7 +766,6 @@ void Scene::ReleaseActor(Actor* actor)
     if (d.dispatching)
     {
         actor->data->released = true;
-        d.Refilter(*actor->data);
         d.RemoveFromWorld(*actor->data);
         d.pendingActors.push_back(actor);
         return;

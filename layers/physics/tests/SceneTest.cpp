@@ -415,3 +415,47 @@ TEST(SceneActors, ShapeOffsetKeepsActorFrame)
     EXPECT_EQ(a, scene.RaycastClosestShape(Vec3(5, 10, 0), Vec3(0, -1, 0), ALL_SHAPES, hit));
     EXPECT_NEAR(4.5f, hit.point.y, 1e-3f);
 }
+
+// Switching collisions back on (or changing group or mask) takes effect at once, also for a
+// body that does not move: the pair is looked at again.
+TEST_F(EventScene, FilterChangesTakeEffectAtOnce)
+{
+    Actor* ball = AddDynamicSphere(scene, Vec3(0, 0.5f, 0), 0.5f, 8);
+    ball->SetGravityEnabled(false);
+    ball->SetCollisionEnabled(false);
+    scene.Simulate(DT);
+    EXPECT_TRUE(scene.GetContactEvents().empty());
+    ball->SetCollisionEnabled(true);
+    scene.Simulate(DT);
+    EXPECT_EQ(1u, scene.GetContactEvents().size());
+    ball->SetGroup(5);  // no reports for (5, 1)
+    scene.Simulate(DT);
+    EXPECT_TRUE(scene.GetContactEvents().empty());
+    ball->SetGroup(8);
+    scene.Simulate(DT);
+    ASSERT_EQ(1u, scene.GetContactEvents().size());
+    EXPECT_EQ(unsigned(NOTIFY_ON_START_TOUCH), scene.GetContactEvents()[0].events);
+}
+
+// A walking controller pushes loose bodies it does not collide with in its sweeps.
+TEST(SceneActors, ControllerPushesBodies)
+{
+    Scene scene;
+    AddFloor(scene, -100, -100, 100, 100, 0, 1);
+    Actor* ball = AddDynamicSphere(scene, Vec3(6, 1, 0), 1.0f, 7);
+    ControllerDesc cd;
+    cd.position = Vec3(0, 4.1f, 0);
+    cd.group = 4;
+    Controller* c = scene.CreateController(cd);
+    for (int i = 0; i < 60; ++i)
+    {
+        c->Move(Vec3(0.3f, 0, 0), 1u << 1);
+        scene.Simulate(DT);
+    }
+    EXPECT_GT(ball->GetGlobalPosition().x, 15.0f);
+    // A teleport implies no velocity: a body next to the new place is not thrown.
+    Actor* still = AddDynamicSphere(scene, Vec3(-50, 1, 0), 1.0f, 7);
+    c->SetPosition(Vec3(-53.6f, 4.1f, 0));
+    scene.Simulate(DT);
+    EXPECT_LT(still->GetLinearVelocity().Length(), 5.0f);
+}
