@@ -377,15 +377,16 @@ void BuildBlock(MeshBuilder& b, const BlockDef& d, const ThemeDef& t)
         break;
     case BlockLook::BigWallWindow:
         b.SetMaterial(wallMat);
-        b.Box({0, 1.2f, 3}, {3.5f, 19, 7}, false);
-        b.Box({6.5f, 1.2f, 3}, {S, 19, 7}, false);
-        b.Box({3.5f, 1.2f, 3}, {6.5f, 8, 7}, false);
-        b.Box({3.5f, 14.5f, 3}, {6.5f, 19, 7}, false);
+        b.Box({0, 1.2f, 3}, {2.5f, 19, 7}, false);
+        b.Box({7.5f, 1.2f, 3}, {S, 19, 7}, false);
+        b.Box({2.5f, 1.2f, 3}, {7.5f, 7, 7}, false);
+        b.Box({2.5f, 15.5f, 3}, {7.5f, 19, 7}, false);
         b.SetMaterial(trim);
         b.Box({0, 0, 2.6f}, {S, 1.2f, 7.4f}, false);
         b.Box({0, 19, 2.7f}, {S, 20, 7.3f});
-        b.Box({3.1f, 7.6f, 2.5f}, {6.9f, 8.2f, 7.5f});   // sill
-        b.Box({3.1f, 14.3f, 2.5f}, {6.9f, 14.9f, 7.5f}); // lintel
+        b.Box({2.1f, 6.4f, 2.5f}, {7.9f, 7.0f, 7.5f});   // sill
+        b.Box({2.1f, 15.5f, 2.5f}, {7.9f, 16.3f, 7.5f}); // lintel
+        b.Box({4.6f, 7.0f, 4.4f}, {5.4f, 15.5f, 5.6f});  // mullion
         break;
     case BlockLook::BigWallFusion:
         WallRun(b, 0, 5, 2.0f, 20, Mat(t, "Wall1"), trim, true);
@@ -518,13 +519,12 @@ void MarkerTextures(Output& out)
         // The portal frame: stone with glowing runes that take the portal's colour.
         Image img = Bricks(128, Hex(0x7a7470), Hex(0x4a4642), 6, 2, 9);
         for (int i = 0; i < 6; ++i)
-            img.FillRect(56, 8 + i * 21, 72, 20 + i * 21, Colour(0.75f, 0.75f, 0.75f, 0));
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x)
-            {
-                Colour c = img.Get(x, y);
-                img.Set(x, y, Colour(c.r, c.g, c.b, c.a < 0.99f ? 0 : 1));
-            }
+            for (int y = 8 + i * 21; y < 20 + i * 21; ++y)
+                for (int x = 56; x < 72; ++x)
+                {
+                    bool glyph = (x - 56 < 3 || x - 56 > 12 || (y - 8 - i * 21) % 6 < 2);
+                    img.Set(x, y, glyph ? Colour(0.75f, 0.75f, 0.75f, 0) : img.Get(x, y) * 0.6f);
+                }
         tex(img, "portal_frame.png");
     }
     for (int exit = 0; exit < 2; ++exit)
@@ -627,14 +627,15 @@ void BuildMarker(MeshBuilder& b, const BlockDef& d, bool vertical)
         b.SetMaterial(d.look == BlockLook::DeathmatchSpawn ? "markers/DeathmatchSpawn"
                       : d.style == 0                       ? "markers/SpawnRed"
                                                            : "markers/SpawnBlue");
-        // The arrow of the vertical variant points along +X.
-        if (vertical)
-            b.PushTransform(Trans(5, 0, 5) *
-                            Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), Vector3::UNIT_Y)) *
-                            Trans(-5, 0, -5));
+        // A pad whose arrow points along +Z; the vertical variant's picture is turned a quarter,
+        // so that a pad placed with a quarter turn still shows its arrow the same way.
+        b.SetUvRect({0.02f, 0.02f, 0.98f, 0.1f});
         b.Box({1, 0, 1}, {9, 0.3f, 9}, false);
+        std::vector<Vector2> uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         if (vertical)
-            b.PopTransform();
+            uv = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+        b.Polygon({{1, 0.31f, 1}, {1, 0.31f, 9}, {9, 0.31f, 9}, {9, 0.31f, 1}}, std::vector<Vector3>(4, Vector3::UNIT_Y),
+                  uv);
         break;
     }
     case BlockLook::FlagSpawn:

@@ -212,9 +212,10 @@ Pose HoldRl()
 }
 Pose HoldKatana()
 {
+    // The left hand holds the sheath at the hip, pointing back.
     Pose p = UpperOnly(Relaxed());
     Arm(p, false, {-0.3f, -0.8f, 0.45f}, {0.25f, 0.15f, 1}, &HandGunRight);
-    Arm(p, true, {0.3f, -0.85f, 0.35f}, {-0.1f, -0.4f, 0.9f});
+    Arm(p, true, {0.25f, -1, 0.05f}, {0.1f, -1, 0.15f});
     return p;
 }
 Pose HoldCocktail()

@@ -162,15 +162,19 @@ TEST_F(MediaTest, RelativeAnimationsCoverTheBonesOfTheirHoldPose)
     {
         Ogre::Animation* a = skel->getAnimation(anim);
         Ogre::Animation* h = skel->getAnimation(hold);
+        auto moves = [](const Ogre::NodeAnimationTrack* track) {
+            bool any = false;
+            for (unsigned short k = 0; k < track->getNumKeyFrames(); ++k)
+                any |= !track->getNodeKeyFrame(k)->getRotation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f));
+            return any;
+        };
         for (const auto& [handle, track] : h->_getNodeTrackList())
         {
-            bool moves = false;
-            for (unsigned short k = 0; k < track->getNumKeyFrames(); ++k)
-                moves |= !track->getNodeKeyFrame(k)->getRotation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f));
-            if (moves)
-            {
-                EXPECT_TRUE(a->hasNodeTrack(handle)) << anim << " lacks bone " << skel->getBone(handle)->getName();
-            }
+            if (!moves(track))
+                continue; // the game's optimisation drops it before making the animation relative
+            const std::string bone = skel->getBone(handle)->getName();
+            ASSERT_TRUE(a->hasNodeTrack(handle)) << anim << " lacks bone " << bone;
+            EXPECT_TRUE(moves(a->getNodeTrack(handle))) << anim << " would lose its track of " << bone;
         }
     }
 }

@@ -121,15 +121,18 @@ Ogre::Entity* Player(Ogre::SceneManager* scene, const Vector3& pos, float yaw, c
     {
         Ogre::AnimationState* s = p->getAnimationState(name);
         s->setEnabled(true);
+        s->setLoop(false);
         s->setWeight(1);
         s->setTimePosition(t * s->getLength());
     }
     return p;
 }
 
-void Hold(Ogre::SceneManager* scene, Ogre::Entity* player, const std::string& mesh, bool left)
+void Hold(Ogre::SceneManager* scene, Ogre::Entity* player, const std::string& mesh, bool left,
+          const Ogre::ColourValue& team)
 {
     Ogre::Entity* w = scene->createEntity("W" + std::to_string(++entityCounter), mesh);
+    Tint(w, team);
     if (left)
         player->attachObjectToBone("poignet_gauche", w);
     else
@@ -256,7 +259,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
         Vector3 pos(float(i % 6) * 10.0f - 25, 0, float(i / 6) * -13.0f);
         Ogre::Entity* p = Player(scene, pos, i == 11 ? 60.0f : -15.0f, i % 2 ? blue : red, s.anims, s.vest);
         for (const auto& [mesh, left] : s.held)
-            Hold(scene, p, mesh, left);
+            Hold(scene, p, mesh, left, i % 2 ? blue : red);
         if (s.helmet)
             p->attachObjectToBone("cou", scene->createEntity("H" + std::to_string(++entityCounter), "helmet.mesh"));
         if (i == 8)
@@ -264,7 +267,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
                                   Ogre::Quaternion(Ogre::Degree(90), Vector3::UNIT_Z), Vector3(0.2f, 0, 0.1f));
     }
     Floor(scene, -60, -60, 60, 40);
-    Save(Render(Camera(scene, Vector3(0, 17, 40), Vector3(0, 2.5f, -6), 40), 1200, 800), 1200, 800,
+    Save(Render(Camera(scene, Vector3(0, 19, 50), Vector3(0, 2.5f, -6), 40), 1200, 800), 1200, 800,
          "modelsheet_players.png");
 
     // Blocks: a row per theme and group.
@@ -315,7 +318,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
     Place(scene, "red_flag.mesh", Vector3(x + 40, 0, 0), 0, "General");
     Place(scene, "blue_flag.mesh", Vector3(x + 50, 0, 0), 0, "General");
     Floor(scene, -30, -60, 260, 80);
-    Save(Render(Camera(scene, Vector3(95, 55, 75), Vector3(95, 0, 0), 55), 1600, 1000), 1600, 1000,
+    Save(Render(Camera(scene, Vector3(100, 70, 100), Vector3(100, 0, 0), 60), 1600, 1000), 1600, 1000,
          "modelsheet_markers.png");
 
     // Items, weapons and projectiles close up, as they float over their spawners.
@@ -335,7 +338,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
             e->getParentSceneNode()->translate(0, -6.5f, 0);
     }
     Floor(scene, -80, -60, 80, 40);
-    Save(Render(Camera(scene, Vector3(0, 22, 38), Vector3(0, 2, -5), 45), 1600, 1000), 1600, 1000,
+    Save(Render(Camera(scene, Vector3(2, 26, 48), Vector3(2, 2, -6), 50), 1600, 1000), 1600, 1000,
          "modelsheet_items.png");
 }
 
