@@ -11,6 +11,7 @@
 #include <OgreMaterialManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
+#include <OgreTextureManager.h>
 
 HeadlessWorld::HeadlessWorld(const std::string& runDir, WorldServices* services)
 {
@@ -18,6 +19,8 @@ HeadlessWorld::HeadlessWorld(const std::string& runDir, WorldServices* services)
     logs->createLog("headless-world.log", true, false, true);
     new Ogre::Root("", "", "");
     buffers = new Ogre::DefaultHardwareBufferManager();
+    // Textures without a render system, as on the dedicated server: named, never loaded.
+    textures = new Ogre::DefaultTextureManager();
     Ogre::MaterialManager::getSingleton().initialise();
     Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "MainScene");
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
@@ -40,6 +43,8 @@ HeadlessWorld::~HeadlessWorld()
 {
     delete game;
     WorldServices::Set(nullptr);
+    // The texture manager leaves the resource groups, which the root owns.
+    delete textures;
     delete Ogre::Root::getSingletonPtr();
     delete buffers;
     delete logs;

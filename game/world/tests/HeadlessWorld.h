@@ -12,6 +12,7 @@ class WorldServices;
 namespace Ogre
 {
 class DefaultHardwareBufferManager;
+class DefaultTextureManager;
 class LogManager;
 }
 
@@ -27,6 +28,7 @@ public:
 private:
     Ogre::LogManager* logs = nullptr;
     Ogre::DefaultHardwareBufferManager* buffers = nullptr;
+    Ogre::DefaultTextureManager* textures = nullptr;
     CGame* game = nullptr;
     CWorld* world = nullptr;
 };

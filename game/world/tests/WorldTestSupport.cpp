@@ -8,6 +8,7 @@
 #include <OgreMeshManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
+#include <OgreTextureManager.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,8 @@ class EngineEnvironment : public ::testing::Environment
 public:
     void TearDown() override
     {
+        // The texture manager leaves the resource groups, which the root owns.
+        textures.reset();
         if (Ogre::Root* root = Ogre::Root::getSingletonPtr())
             delete root;
         buffers.reset();
@@ -130,6 +133,7 @@ public:
             std::filesystem::remove_all(dir);
     }
     std::unique_ptr<Ogre::DefaultHardwareBufferManager> buffers;
+    std::unique_ptr<Ogre::DefaultTextureManager> textures;
 };
 
 EngineEnvironment* environment = nullptr;
@@ -228,6 +232,8 @@ void EnsureEngine()
     logs->createLog("world-tests.log", true, false, true);
     new Ogre::Root("", "", "");
     environment->buffers.reset(new Ogre::DefaultHardwareBufferManager());
+    // Textures without a render system, as on the dedicated server: named, never loaded.
+    environment->textures.reset(new Ogre::DefaultTextureManager());
     Ogre::MaterialManager::getSingleton().initialise();
     Ogre::MeshManager::getSingleton().setBoundsPaddingFactor(0);
     Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "MainScene");
