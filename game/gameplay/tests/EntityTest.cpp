@@ -263,3 +263,29 @@ TEST_F(GameplayTest, ActorsAndUserDataInAnyOrder)
     e.SetHidden(false);
     EXPECT_TRUE(e.GetActor()->IsCollisionEnabled());
 }
+
+TEST_F(BlockTest, MeshMadeUniqueOnce)
+{
+    auto block = Make(Type("wall.mesh"));
+    const Ogre::MeshPtr shared = block->GetOgreEntity()->getMesh();
+    block->MakeMeshUnique();
+    const Ogre::MeshPtr unique = block->GetOgreEntity()->getMesh();
+    EXPECT_NE(shared, unique);
+    EXPECT_EQ(block->GetOgreEntity()->getName(), unique->getName());
+    block->MakeMeshUnique();
+    EXPECT_EQ(unique, block->GetOgreEntity()->getMesh());
+    EXPECT_EQ(block->GetSceneNode(), block->GetOgreEntity()->getParentSceneNode());
+}
+
+TEST_F(GameplayTest, SetInScene)
+{
+    MakeBoxMesh("crate.mesh", Ogre::Vector3(-1, 0, -1), Ogre::Vector3(1, 4, 1));
+    CEntity e("CTest");
+    e.CreateOgreEntity("crate.mesh", false, false);
+    EXPECT_TRUE(e.GetSceneNode()->isInSceneGraph());
+    e.SetInScene(false);
+    e.SetInScene(false);
+    EXPECT_FALSE(e.GetSceneNode()->isInSceneGraph());
+    e.SetInScene(true);
+    EXPECT_TRUE(e.GetSceneNode()->isInSceneGraph());
+}

@@ -459,3 +459,40 @@ TEST(SceneActors, ControllerPushesBodies)
     scene.Simulate(DT);
     EXPECT_LT(still->GetLinearVelocity().Length(), 5.0f);
 }
+
+// Fast small bodies do not pass through the zero-thickness walls of the arena.
+TEST(SceneActors, FastBodiesStopAtWalls)
+{
+    Scene scene;
+    scene.SetGravity(Vec3(0, 0, 0));
+    AddArena(scene, 100, 1);
+    for (float speed : {82.0f, 150.0f, 300.0f})
+    {
+        Actor* rocket = AddDynamicSphere(scene, Vec3(50, 5, 50), 0.5f, 8);
+        rocket->SetLinearVelocity(Vec3(speed, 0, speed * 0.3f));
+        for (int i = 0; i < 100; ++i)
+            scene.Simulate(DT);
+        Vec3 p = rocket->GetGlobalPosition();
+        EXPECT_TRUE(p.x > 0 && p.x < 100 && p.z > 0 && p.z < 100) << speed << " " << p.x << " " << p.z;
+        scene.ReleaseActor(rocket);
+    }
+}
+
+// A body put to sleep stays put until woken; setting a velocity wakes it.
+TEST(SceneActors, SleepStopsIntegration)
+{
+    Scene scene;
+    Actor* held = AddDynamicSphere(scene, Vec3(0, 10, 0), 0.5f, 11);
+    held->PutToSleep();
+    for (int i = 0; i < 30; ++i)
+        scene.Simulate(DT);
+    EXPECT_TRUE(held->IsSleeping());
+    EXPECT_FLOAT_EQ(10.0f, held->GetGlobalPosition().y);
+    held->SetLinearVelocity(Vec3(0, 1, 0));
+    scene.Simulate(DT);
+    EXPECT_FALSE(held->IsSleeping());
+    held->PutToSleep();
+    held->WakeUp();
+    scene.Simulate(DT);
+    EXPECT_LT(held->GetGlobalPosition().y, 10.0f);
+}
