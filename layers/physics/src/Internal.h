@@ -82,6 +82,7 @@ struct SceneData
     std::vector<Controller*> controllers;
     std::vector<TriangleMesh*> meshes;
     bool dispatching = false;
+    mutable std::map<std::string, int> statisticMaxima;  // highest value of each statistic so far
 
     std::vector<TriggerEvent> triggerEvents;
     std::vector<ContactEvent> contactEvents;

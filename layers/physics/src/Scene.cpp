@@ -1070,14 +1070,13 @@ void Scene::GetStatistics(std::vector<SceneStatistic>& out) const
         else
             ++dynamics;
     }
-    auto add = [&out](const char* name, int value) {
+    auto add = [&d](const char* name, int value) {
         SceneStatistic s;
         s.name = name;
         s.current = value;
-        s.maximum = value;
-        for (const SceneStatistic& old : out)
-            if (old.name == name)
-                s.maximum = std::max(old.maximum, value);
+        int& highest = d.statisticMaxima[name];
+        highest = std::max(highest, value);
+        s.maximum = highest;
         return s;
     };
     std::vector<SceneStatistic> stats;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace phys;
@@ -495,4 +496,19 @@ TEST(SceneActors, SleepStopsIntegration)
     held->WakeUp();
     scene.Simulate(DT);
     EXPECT_LT(held->GetGlobalPosition().y, 10.0f);
+}
+
+TEST(SceneActors, StatisticsKeepTheirMaxima)
+{
+    Scene scene;
+    Actor* a = AddDynamicSphere(scene, Vec3(0, 0, 0), 1, 0);
+    AddDynamicSphere(scene, Vec3(5, 0, 0), 1, 0);
+    std::vector<SceneStatistic> stats;
+    scene.GetStatistics(stats);
+    scene.ReleaseActor(a);
+    scene.GetStatistics(stats);
+    auto it = std::find_if(stats.begin(), stats.end(), [](const SceneStatistic& s) { return s.name == "DynamicActors"; });
+    ASSERT_NE(stats.end(), it);
+    EXPECT_EQ(1, it->current);
+    EXPECT_EQ(2, it->maximum);
 }

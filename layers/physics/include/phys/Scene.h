@@ -289,6 +289,7 @@ public:
                           uint32_t groups = 0xffffffffu, const GroupsMask* mask = nullptr, bool accurate = true) const;
 
     void GetDebugLines(std::vector<DebugLine>& out) const;
+    // Counts of actors, joints, controllers, contacts and pairs, with the highest seen so far.
     void GetStatistics(std::vector<SceneStatistic>& out) const;
     int GetActorCount() const;
 
