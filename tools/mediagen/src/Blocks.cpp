@@ -307,6 +307,18 @@ void WallRun(MeshBuilder& b, float x0, float x1, float half, float height, const
         b.Box({x0, 0, 5 - half - 0.4f}, {x1, 1.2f, 5 + half + 0.4f}, false);
 }
 
+// Two half runs meeting in the middle of the square: one towards +X, one towards +Z.
+void WallCorner(MeshBuilder& b, float half, float height, const std::string& body, const std::string& trim,
+                bool plinth)
+{
+    WallRun(b, 5 - half, S, half, height, body, trim, plinth);
+    // The arm towards +Z: the same run turned a quarter about the square's centre.
+    b.PushTransform(Trans(5, 0, 5) * Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-90), Vector3::UNIT_Y)) *
+                    Trans(-5, 0, -5));
+    WallRun(b, 5 + half, S, half, height, body, trim, plinth);
+    b.PopTransform();
+}
+
 void Boulder(MeshBuilder& b, Vector3 centre, Vector3 radii, float top, uint32_t seed)
 {
     const int seg = 9, rings = 5;
@@ -344,30 +356,9 @@ void BuildBlock(MeshBuilder& b, const BlockDef& d, const ThemeDef& t)
     switch (d.look)
     {
     case BlockLook::SmallWall: WallRun(b, 0, S, 1.5f, 10, wallMat, trim, false); break;
-    case BlockLook::SmallWallCorner:
-        WallRun(b, 3.5f, S, 1.5f, 10, wallMat, trim, false);
-        {
-            // The arm towards +Z: the same run turned a quarter about the square's centre.
-            Ogre::Matrix4 m = Trans(5, 0, 5) *
-                              Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-90), Vector3::UNIT_Y)) *
-                              Trans(-5, 0, -5);
-            b.PushTransform(m);
-            WallRun(b, 6.5f, S, 1.5f, 10, wallMat, trim, false);
-            b.PopTransform();
-        }
-        break;
+    case BlockLook::SmallWallCorner: WallCorner(b, 1.5f, 10, wallMat, trim, false); break;
     case BlockLook::BigWall: WallRun(b, 0, S, 2.0f, 20, wallMat, trim, true); break;
-    case BlockLook::BigWallCorner:
-    {
-        WallRun(b, 3.0f, S, 2.0f, 20, wallMat, trim, true);
-        Ogre::Matrix4 m = Trans(5, 0, 5) *
-                          Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-90), Vector3::UNIT_Y)) *
-                          Trans(-5, 0, -5);
-        b.PushTransform(m);
-        WallRun(b, 7.0f, S, 2.0f, 20, wallMat, trim, true);
-        b.PopTransform();
-        break;
-    }
+    case BlockLook::BigWallCorner: WallCorner(b, 2.0f, 20, wallMat, trim, true); break;
     case BlockLook::BigWallColumn:
         b.SetMaterial(wallMat);
         b.Box({2.6f, 1.5f, 2.6f}, {7.4f, 19.0f, 7.4f}, false);

@@ -209,6 +209,7 @@ Ogre::Camera* Camera(Ogre::SceneManager* scene, const Vector3& eye, const Vector
 {
     Ogre::Camera* cam = scene->createCamera("Cam" + std::to_string(++entityCounter));
     Ogre::SceneNode* node = scene->getRootSceneNode()->createChildSceneNode();
+    node->setFixedYawAxis(true);
     node->attachObject(cam);
     cam->setNearClipDistance(1);
     cam->setFarClipDistance(5000);
@@ -269,6 +270,26 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
     Floor(scene, -60, -60, 60, 40);
     Save(Render(Camera(scene, Vector3(0, 19, 50), Vector3(0, 2.5f, -6), 40), 1200, 800), 1200, 800,
          "modelsheet_players.png");
+
+    // Animations seen from the side: the run cycle, one-shots at their peaks and the four deaths' last poses.
+    scene = engine.NewScene();
+    const std::vector<std::vector<std::pair<std::string, float>>> frames = {
+        {{"run", 0.0f}, {"holdkatana", 0}}, {{"run", 0.125f}, {"holdkatana", 0}}, {{"run", 0.25f}, {"holdkatana", 0}},
+        {{"run", 0.375f}, {"holdkatana", 0}}, {{"run", 0.5f}, {"holdkatana", 0}}, {{"run", 0.625f}, {"holdkatana", 0}},
+        {{"run", 0.75f}, {"holdkatana", 0}}, {{"run", 0.875f}, {"holdkatana", 0}}, {{"reverse", 0.25f}, {"holdmg1hand", 0}},
+        {{"jump", 1.0f}, {"holdshotgun", 0}},
+        {{"land", 0.3f}}, {{"attackkatana", 0.24f}}, {{"attackkatana", 0.56f}}, {{"throwcocktail", 0.42f}},
+        {{"throwcocktail", 0.67f}}, {{"blockkatana1", 0.5f}}, {{"hitfrontleft", 0.2f}}, {{"reloadmg2hand", 0.41f}},
+        {{"smokecocktail", 0.55f}}, {{"settingsanim", 0.55f}}, {{"dieflyback", 1.0f}}, {{"dieflyforwards", 1.0f}},
+        {{"dieballs", 0.45f}}, {{"dieballs", 1.0f}}, {{"diesideways", 1.0f}}};
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        Vector3 pos(float(i / 10) * -14.0f, 0, float(i % 10) * -9.0f);
+        Player(scene, pos, 0, i % 2 ? blue : red, frames[i]);
+    }
+    Floor(scene, -60, -120, 40, 40);
+    Save(Render(Camera(scene, Vector3(55, 22, -40), Vector3(-14, 2.5f, -40), 45), 1600, 1000), 1600, 1000,
+         "modelsheet_animations.png");
 
     // Blocks: a row per theme and group.
     scene = engine.NewScene();
@@ -337,6 +358,10 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
         if (name == "helmet.mesh")
             e->getParentSceneNode()->translate(0, -6.5f, 0);
     }
+    for (size_t i = 0; i < mediagen::GibParts().size(); ++i)
+        Tint(Place(scene, std::string(mediagen::GibParts()[i].mesh) + ".mesh",
+                   Vector3(float(i) * 10.0f - 35, 0, -24), 0, "General"),
+             i % 2 ? blue : red);
     Floor(scene, -80, -60, 80, 40);
     Save(Render(Camera(scene, Vector3(2, 26, 48), Vector3(2, 2, -6), 50), 1600, 1000), 1600, 1000,
          "modelsheet_items.png");
