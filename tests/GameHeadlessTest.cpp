@@ -16,6 +16,9 @@
 #include "server/DedicatedGame.h"
 #include "world/World.h"
 
+#include <Ogre.h>
+#include <OgreSkeletonSerializer.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -393,4 +396,128 @@ TEST(ServerPort, CommandLineValues)
     std::string warning;
     EXPECT_EQ(ParseServerPort(nullptr, warning), 0);
     EXPECT_TRUE(warning.empty());
+}
+
+namespace
+{
+bool SameRotation(const Ogre::Quaternion& a, const Ogre::Quaternion& b)
+{
+    // The engine's comparison goes through acos: float products need a little room.
+    return a.equals(b, Ogre::Degree(0.5f));
+}
+
+// A fresh copy of the player's skeleton as authored, next to the prepared one.
+Ogre::SkeletonPtr LoadAuthoredSkeleton(const std::string& fileName)
+{
+    Ogre::SkeletonPtr skeleton = Ogre::static_pointer_cast<Ogre::Skeleton>(
+        Ogre::SkeletonManager::getSingleton().create("authored-" + fileName, Ogre::RGN_DEFAULT, true));
+    Ogre::DataStreamPtr stream = Ogre::ResourceGroupManager::getSingleton().openResource(fileName);
+    Ogre::SkeletonSerializer().importSkeleton(stream, skeleton.get());
+    return skeleton;
+}
+}
+
+TEST_F(GameTest, WeaponAnimationsOnThePlayerSkeleton)
+{
+    Ogre::SkeletonPtr skeleton = Ogre::MeshManager::getSingleton().getByName("player.mesh")->getSkeleton();
+    ASSERT_TRUE(skeleton);
+    Ogre::Animation* rotation = skeleton->getAnimation("WeaponRotation");
+    Ogre::Animation* elevation = skeleton->getAnimation("WeaponElevation");
+    EXPECT_FLOAT_EQ(rotation->getLength(), 1.0f);
+    EXPECT_EQ(rotation->getNumNodeTracks(), 2u);
+    EXPECT_EQ(elevation->getNumNodeTracks(), 6u);
+    // At 0.5 spine and wrists are in their bind pose.
+    for (const auto& entry : elevation->_getNodeTrackList())
+    {
+        Ogre::TransformKeyFrame key(nullptr, 0.5f);
+        entry.second->getInterpolatedKeyFrame(elevation->_getTimeIndex(0.5f), &key);
+        EXPECT_TRUE(SameRotation(key.getRotation(), Ogre::Quaternion::IDENTITY)) << "bone " << entry.first;
+    }
+    const unsigned short spine = skeleton->getBone("vertebre_2")->getHandle();
+    Ogre::TransformKeyFrame start(nullptr, 0.0f);
+    elevation->getNodeTrack(spine)->getInterpolatedKeyFrame(elevation->_getTimeIndex(0.0f), &start);
+    EXPECT_TRUE(SameRotation(start.getRotation(), Ogre::Quaternion(Ogre::Degree(7.5f), Ogre::Vector3::UNIT_Z)));
+    const unsigned short wrist = skeleton->getBone("poignet_droite")->getHandle();
+    Ogre::TransformKeyFrame end(nullptr, 1.0f);
+    rotation->getNodeTrack(wrist)->getInterpolatedKeyFrame(rotation->_getTimeIndex(1.0f), &end);
+    EXPECT_TRUE(SameRotation(end.getRotation(), Ogre::Quaternion(Ogre::Degree(-90.0f), Ogre::Vector3::UNIT_Z)));
+}
+
+TEST_F(GameTest, UpperBodyAnimationsLeaveTheLegsAlone)
+{
+    Ogre::SkeletonPtr skeleton = Ogre::MeshManager::getSingleton().getByName("player.mesh")->getSkeleton();
+    const std::set<unsigned short> legs = game->LowerBodyBones();
+    EXPECT_EQ(legs.size(), 11u);
+    for (const char* name : {"firerl", "holdrl", "reloadshotgunend", "holdmg2hands", "fireshock"})
+        for (unsigned short handle : legs)
+            EXPECT_FALSE(skeleton->getAnimation(name)->hasNodeTrack(handle)) << name << " bone " << handle;
+}
+
+TEST_F(GameTest, RelativeAnimationOnItsHoldingPoseGivesTheAuthoredPose)
+{
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().getByName("player.mesh");
+    Ogre::SkeletonPtr prepared = mesh->getSkeleton();
+    Ogre::SkeletonPtr authored = LoadAuthoredSkeleton(mesh->getSkeletonName());
+    Ogre::Animation* fire = prepared->getAnimation("firerl");
+    Ogre::Animation* authoredFire = authored->getAnimation("firerl");
+    Ogre::Animation* authoredHold = authored->getAnimation("holdrl");
+    int compared = 0;
+    for (const auto& entry : fire->_getNodeTrackList())
+    {
+        const unsigned short handle = entry.first;
+        if (!authoredHold->hasNodeTrack(handle) || !authoredFire->hasNodeTrack(handle))
+            continue;
+        const Ogre::TransformKeyFrame* hold0 = authoredHold->getNodeTrack(handle)->getNodeKeyFrame(0);
+        Ogre::NodeAnimationTrack* original = authoredFire->getNodeTrack(handle);
+        for (unsigned short i = 0; i < entry.second->getNumKeyFrames(); ++i)
+        {
+            const Ogre::TransformKeyFrame* key = entry.second->getNodeKeyFrame(i);
+            Ogre::TransformKeyFrame expected(nullptr, key->getTime());
+            original->getInterpolatedKeyFrame(authoredFire->_getTimeIndex(key->getTime()), &expected);
+            EXPECT_TRUE(SameRotation(hold0->getRotation() * key->getRotation(), expected.getRotation()))
+                << "bone " << handle << " at " << key->getTime();
+            EXPECT_TRUE((hold0->getTranslate() + key->getTranslate()).positionEquals(expected.getTranslate(), 1e-3f))
+                << "bone " << handle << " at " << key->getTime();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0);
+    Ogre::SkeletonManager::getSingleton().remove(authored);
+}
+
+TEST_F(GameTest, BlockMeshesComeFromTheSelectedThemeThenTheDefaultOne)
+{
+    // A mesh only the default theme has, in a location of the "Blocks" group.
+    const std::filesystem::path extra = dir.path / "extra-blocks";
+    std::filesystem::create_directories(extra / "desert");
+    std::ofstream(extra / "desert" / "only_desert.mesh") << "x";
+    Ogre::ResourceGroupManager::getSingleton().addResourceLocation(extra.string(), "FileSystem", "Blocks", true);
+    ASSERT_TRUE(game->world->SetTheme("Jungle"));
+    EXPECT_EQ(game->FindBlockMesh("box_1.mesh"), "jungle/box_1.mesh");
+    EXPECT_EQ(game->FindBlockMesh("only_desert.mesh"), "desert/only_desert.mesh");
+    EXPECT_EQ(game->FindBlockMesh("portal.mesh"), "portal.mesh");
+    EXPECT_EQ(game->FindBlockMesh("no_such.mesh"), "no_such.mesh");
+}
+
+TEST_F(GameTest, EditorCameraStaysOverTheMapAtTheZoomHeight)
+{
+    game->dedicated = false;   // the camera is placed on the client only; nothing here draws
+    game->world->CreateGrid(8, 5);
+    game->SetGameState(EDIT);
+    struct Case { Ogre::Vector3 move; float zoom; };
+    const Case cases[] = {{Ogre::Vector3(1e4f, 0, 1e4f), 0.0f}, {Ogre::Vector3(-1e4f, 0, -1e4f), 1.0f},
+                          {Ogre::Vector3(0, 0, 0), 0.25f}};
+    for (const Case& c : cases)
+    {
+        game->freeCameraMove = c.move;
+        game->input->editorZoom = c.zoom;
+        FrameAfter(50);
+        const Ogre::Vector3 p = game->camera->getParentSceneNode()->getPosition();
+        EXPECT_FLOAT_EQ(p.y, (1.0f - c.zoom) * 300.0f + 25.0f);
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_LE(p.x, 80.0f);
+        EXPECT_GE(p.z, 0.0f);
+        EXPECT_LE(p.z, 50.0f);
+    }
+    game->dedicated = true;
 }
