@@ -5,6 +5,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/ItemSpawn.h"
 #include "gameplay/JumpPad.h"
+#include "gameplay/MemoryStream.h"
 #include "gameplay/Portal.h"
 
 #include <OgreEntity.h>
@@ -288,4 +289,31 @@ TEST_F(GameplayTest, SetInScene)
     EXPECT_FALSE(e.GetSceneNode()->isInSceneGraph());
     e.SetInScene(true);
     EXPECT_TRUE(e.GetSceneNode()->isInSceneGraph());
+}
+
+// Cooked data round-trips through the memory streams; the write buffer grows by the need plus
+// 4096 bytes.
+TEST(MemoryStreams, RoundTrip)
+{
+    MemoryWriteBuffer out;
+    EXPECT_EQ(nullptr, out.data);
+    out.storeByte(7).storeWord(0xBEEF).storeDword(0xDEADBEEF).storeFloat(1.5f).storeDouble(-2.25);
+    EXPECT_EQ(19u, out.currentSize);
+    EXPECT_EQ(1u + 4096u, out.maxSize);
+    std::vector<uint8_t> big(5000, 0x5A);
+    out.storeBuffer(big.data(), big.size());
+    EXPECT_EQ(19u + 5000u, out.currentSize);
+    EXPECT_EQ(19u + 5000u + 4096u, out.maxSize);
+    EXPECT_EQ(0u, out.readDword());
+
+    MemoryReadBuffer in(out.data);
+    EXPECT_EQ(7, in.readByte());
+    EXPECT_EQ(0xBEEF, in.readWord());
+    EXPECT_EQ(0xDEADBEEFu, in.readDword());
+    EXPECT_EQ(1.5f, in.readFloat());
+    EXPECT_EQ(-2.25, in.readDouble());
+    std::vector<uint8_t> back(5000);
+    in.readBuffer(back.data(), back.size());
+    EXPECT_EQ(big, back);
+    EXPECT_EQ(out.data + out.currentSize, in.readCursor);
 }
