@@ -298,34 +298,34 @@ void CWorld::CollectBlockGroups()
         blockGroups.insert(entry.second.group);
 }
 
-BLOCK_TYPE CWorld::GetBlockType(const std::string& name) const
+namespace
+{
+// An entry of the selected theme's map, else of the global map, else a default one.
+template <typename Map, typename Member>
+typename Map::mapped_type LookUp(const StringThemeMap& themes, const std::string& selectedTheme, Member member,
+                                 const Map& global, const std::string& name)
 {
     StringThemeMap::const_iterator theme = themes.find(selectedTheme);
     if (theme != themes.end())
     {
-        StringBlockTypeMap::const_iterator type = theme->second.blockTypes.find(name);
-        if (type != theme->second.blockTypes.end())
-            return type->second;
+        const Map& themed = theme->second.*member;
+        typename Map::const_iterator entry = themed.find(name);
+        if (entry != themed.end())
+            return entry->second;
     }
-    StringBlockTypeMap::const_iterator type = blockTypes.find(name);
-    if (type != blockTypes.end())
-        return type->second;
-    return BLOCK_TYPE();
+    typename Map::const_iterator entry = global.find(name);
+    return entry != global.end() ? entry->second : typename Map::mapped_type();
+}
+}
+
+BLOCK_TYPE CWorld::GetBlockType(const std::string& name) const
+{
+    return LookUp(themes, selectedTheme, &THEME::blockTypes, blockTypes, name);
 }
 
 BORDER CWorld::GetBorder(const std::string& name) const
 {
-    StringThemeMap::const_iterator theme = themes.find(selectedTheme);
-    if (theme != themes.end())
-    {
-        StringBorderMap::const_iterator border = theme->second.borders.find(name);
-        if (border != theme->second.borders.end())
-            return border->second;
-    }
-    StringBorderMap::const_iterator border = borders.find(name);
-    if (border != borders.end())
-        return border->second;
-    return BORDER();
+    return LookUp(themes, selectedTheme, &THEME::borders, borders, name);
 }
 
 std::string CWorld::GetThemeDirectory(const std::string& themeName) const

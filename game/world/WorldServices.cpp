@@ -2,12 +2,12 @@
 #include "world/WorldServices.h"
 
 #include "app/Game.h"
+#include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 
-#include <OgreRoot.h>
 
 namespace
 {
@@ -27,13 +27,8 @@ void WorldServices::Set(WorldServices* services)
 
 Ogre::SceneManager* WorldServices::GetSceneManager()
 {
-    CGame* game = CGame::getSingletonPtr();
-    if (game && game->sceneManager)
-        return game->sceneManager;
-    Ogre::Root* root = Ogre::Root::getSingletonPtr();
-    if (!root || !root->hasSceneManager("MainScene"))
-        return nullptr;
-    return root->getSceneManager("MainScene");
+    // The scene the entities live in.
+    return CEntity::GetSceneManager();
 }
 
 bool WorldServices::IsDedicated()
