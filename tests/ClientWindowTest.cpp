@@ -111,6 +111,20 @@ TEST(ClientWindow, EditorShowsASmallGridWithBlocks)
     ExpectPictureNotBlank(shot);
 }
 
+TEST(ClientWindow, ShadowTypeSwitchesTheViewportScheme)
+{
+    TestRunDirectory dir;
+    CGame game;
+    ASSERT_TRUE(game.Setup(false));
+    Ogre::Viewport* viewport = game.renderWindow->getViewport(0);
+    game.SetShadowType(SHADOW_DYNAMIC);
+    EXPECT_EQ(viewport->getMaterialScheme(), "Shadow");
+    EXPECT_EQ(game.sceneManager->getShadowTechnique(), Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    game.SetShadowType(SHADOW_STATIC);
+    EXPECT_EQ(viewport->getMaterialScheme(), "Default");
+    EXPECT_EQ(game.sceneManager->getShadowTechnique(), Ogre::SHADOWTYPE_NONE);
+}
+
 TEST(ClientWindow, RequestedQuitWritesUserThenServerConfig)
 {
     TestRunDirectory dir;
