@@ -411,6 +411,8 @@ Ogre::SkeletonPtr LoadAuthoredSkeleton(const std::string& fileName)
 {
     Ogre::SkeletonPtr skeleton = Ogre::static_pointer_cast<Ogre::Skeleton>(
         Ogre::SkeletonManager::getSingleton().create("authored-" + fileName, Ogre::RGN_DEFAULT, true));
+    // Marked loaded first, so that removing it frees what the import builds.
+    skeleton->load();
     Ogre::DataStreamPtr stream = Ogre::ResourceGroupManager::getSingleton().openResource(fileName);
     Ogre::SkeletonSerializer().importSkeleton(stream, skeleton.get());
     return skeleton;
