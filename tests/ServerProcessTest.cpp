@@ -133,3 +133,12 @@ TEST(ServerProcess, PortInUseEndsWithExitCode1)
     EXPECT_NE(ReadFile(p.err).find(std::to_string(port)), std::string::npos) << ReadFile(p.err);
     close(blocker);
 }
+
+TEST(ServerProcess, CycleWithoutLoadableMapEndsWithExitCode1)
+{
+    TestRunDirectory dir;
+    std::ofstream(dir.File("server.cfg")) << "[MapCycle]\nMap=no-such-map\nMap=../../etc/passwd\n";
+    Process p = Start({"-port=" + std::to_string(FreeUdpPort())}, dir);
+    EXPECT_EQ(Wait(p.pid, 120), 1);
+    EXPECT_NE(ReadFile(p.err).find("No map of the map cycle could be loaded."), std::string::npos) << ReadFile(p.err);
+}
