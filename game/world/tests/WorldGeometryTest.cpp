@@ -254,3 +254,36 @@ TEST(WorldGeometry, CapsuleCannotLeaveTheArena)
     EXPECT_EQ(w->GetWallTopsActor()->GetGroup(), NO_WALK);
 }
 }
+
+namespace
+{
+bool Links(const std::vector<LINK>& links, const CSquare* target)
+{
+    for (const LINK& link : links)
+        if (link.target == target)
+            return true;
+    return false;
+}
+
+// Catches portal links missing after a build, or given to the other team's bots in capture the flag.
+TEST(WorldGeometry, BuiltPortalsLinkTheirSquaresPerTeam)
+{
+    PhysicalWorld w;
+    w.services.gameMode = CTF;
+    w->CreateGrid(6, 3);
+    ASSERT_TRUE(w.At(0, 0)->AddBlock("Red Portal", 0));
+    ASSERT_TRUE(w.At(5, 2)->AddBlock("Red Portal Exit", 0));
+    ASSERT_TRUE(w.At(0, 2)->AddBlock("Blue Portal", 0));
+    ASSERT_TRUE(w.At(5, 0)->AddBlock("Blue Portal Exit", 0));
+    w->CreateWorld();
+    CSquare* red = w.At(0, 0);
+    CSquare* blue = w.At(0, 2);
+    EXPECT_TRUE(red->IsPortalLinked());
+    EXPECT_TRUE(Links(red->GetLinks(NEUTRAL), w.At(5, 2)));
+    EXPECT_TRUE(Links(red->GetLinks(RED), w.At(5, 2)));
+    EXPECT_FALSE(Links(red->GetLinks(BLUE), w.At(5, 2)));
+    EXPECT_TRUE(Links(blue->GetLinks(BLUE), w.At(5, 0)));
+    EXPECT_FALSE(Links(blue->GetLinks(RED), w.At(5, 0)));
+    EXPECT_FALSE(w.At(5, 2)->IsPortalLinked());  // exits lead nowhere
+}
+}

@@ -104,6 +104,14 @@ Mesh=player_spawn_blue.mesh
 Mesh=flag_red.mesh
 [Flag Spawn Blue]
 Mesh=flag_blue.mesh
+[Red Portal]
+Mesh=portal.mesh
+[Red Portal Exit]
+Mesh=portal_exit.mesh
+[Blue Portal]
+Mesh=portal.mesh
+[Blue Portal Exit]
+Mesh=portal_exit.mesh
 [No Mesh]
 Group=Lost
 )CFG";
