@@ -137,9 +137,9 @@ std::vector<BlockDef> MakeTable()
     special("Player Spawn Deathmatch", "dmspawn.mesh", BlockLook::DeathmatchSpawn, 0, 0.3f, Flat(0), marker, "Spawns", "none");
     special("Flag Spawn Red", "flag_spawn_red.mesh", BlockLook::FlagSpawn, 0, 1, Flat(1), Stackable | Walkable | Unique, "Spawns", "trimesh");
     special("Flag Spawn Blue", "flag_spawn_blue.mesh", BlockLook::FlagSpawn, 1, 1, Flat(1), Stackable | Walkable | Unique, "Spawns", "trimesh");
-    special("High Jump Pad", "jumppad_high.mesh", BlockLook::JumpPad, 0, 0.6f, Flat(0), marker, "Jump Pads", "none");
-    special("Medium Jump Pad", "jumppad_medium.mesh", BlockLook::JumpPad, 1, 0.6f, Flat(0), marker, "Jump Pads", "none");
-    special("Long Jump Pad", "jumppad_long.mesh", BlockLook::JumpPad, 2, 0.6f, Flat(0), marker, "Jump Pads", "none");
+    special("High Jump Pad", "jumppad_high.mesh", BlockLook::JumpPad, 0, 0.6f, Flat(0), marker, "Jump Pads", "trimesh");
+    special("Medium Jump Pad", "jumppad_medium.mesh", BlockLook::JumpPad, 1, 0.6f, Flat(0), marker, "Jump Pads", "trimesh");
+    special("Long Jump Pad", "jumppad_long.mesh", BlockLook::JumpPad, 2, 0.6f, Flat(0), marker, "Jump Pads", "trimesh");
     const char* colours[] = {"Red", "Blue", "Green", "Yellow", "Orange", "Cyan", "Purple"};
     for (const char* c : colours)
     {

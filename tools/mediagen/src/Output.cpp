@@ -1,6 +1,9 @@
 // Where the generator writes: the run directory's media folders, with one call per file.
 #include "Output.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -30,6 +33,31 @@ void Output::Texture(const Image& image, const std::string& name, const std::str
 {
     if (!image.SavePng(Path(dir + "/" + name)))
         throw std::runtime_error("cannot write " + dir + "/" + name);
+}
+
+void Output::Sound(const std::vector<float>& samples, int rate, const std::string& name, const std::string& dir)
+{
+    std::string data;
+    auto put = [&data](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            data += char((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t size = uint32_t(samples.size() * 2);
+    data += "RIFF";
+    put(36 + size, 4);
+    data += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(uint32_t(rate), 4);
+    put(uint32_t(rate) * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    data += "data";
+    put(size, 4);
+    for (float s : samples)
+        put(uint32_t(int16_t(std::lround(std::max(-1.0f, std::min(1.0f, s)) * 32767))) & 0xFFFF, 2);
+    Text(dir + "/" + name, data);
 }
 
 void Output::Script(const std::string& relative, const std::string& text) { scripts[relative] += text; }

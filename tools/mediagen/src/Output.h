@@ -23,6 +23,8 @@ public:
     Ogre::MeshPtr Mesh(MeshBuilder& builder, const std::string& name, const std::string& dir = "meshes",
                        const std::string& skeleton = "", float padding = 0.0f);
     void Texture(const Image& image, const std::string& name, const std::string& dir = "textures");
+    // Writes mono samples in [-1, 1] as a 16-bit PCM WAV file under media/<dir>/<name>.
+    void Sound(const std::vector<float>& samples, int rate, const std::string& name, const std::string& dir = "sounds");
     // Appends text to a script file (materials, programs); all scripts are written by Flush.
     void Script(const std::string& relative, const std::string& text);
     // Writes a whole text file at once.

@@ -829,7 +829,8 @@ void GeneratePlayer(Output& out)
     {
         MeshBuilder b;
         BuildBody(b, all, skel, "Tarn/Player");
-        out.Mesh(b, "player.mesh", "meshes", "player.skeleton", 1.0f);
+        // Generous bounds: the death animations carry the body up to 4.5 units from its origin.
+        out.Mesh(b, "player.mesh", "meshes", "player.skeleton", 2.5f);
     }
     for (const GibSpec& gib : GibParts())
     {

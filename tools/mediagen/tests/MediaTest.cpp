@@ -1,5 +1,6 @@
 // Headless checks of the generated media through the engine's resource system.
 #include "BlockTable.h"
+#include "Output.h"
 #include "PlayerRig.h"
 
 #include <Ogre.h>
@@ -7,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -198,8 +204,9 @@ TEST_F(MediaTest, PlayerLayoutSuitsTheRagdoll)
     EXPECT_LT(pos("poignet_droite").x, pos("bras_droite").x - 1.5f);
     EXPECT_GT(pos("end_leftfeet").z, pos("cheville_gauche").z + 1.0f);
     const Ogre::AxisAlignedBox box = mesh->getBounds();
-    EXPECT_NEAR(box.getMinimum().y, -1.0f, 0.3f); // bounds carry 1 unit of padding for animation
-    EXPECT_NEAR(box.getMaximum().y, 9.0f, 0.5f);
+    // The bounds are padded evenly for the animations: feet at 0, head at about 8.
+    EXPECT_NEAR(box.getMaximum().y + box.getMinimum().y, 8.0f, 0.3f);
+    EXPECT_LT(box.getMinimum().y, -2.0f);
 }
 
 TEST_F(MediaTest, GibPartsHaveTheirSameNamedBones)
@@ -381,6 +388,24 @@ TEST_F(MediaTest, BlockMeshesHaveALightMapCoordinateSet)
             }
         }
     }
+}
+
+TEST(OutputSound, WritesAPlayableWaveFile)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tarn-mediagen-" + std::to_string(::getpid()));
+    mediagen::Output out(dir.string());
+    out.Sound({0.0f, 0.5f, -1.0f, 2.0f}, 22050, "beep.wav");
+    std::ifstream f(dir / "sounds" / "beep.wav", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(bytes.size(), 44u + 8u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    auto sample = [&](int i) { return int16_t(uint8_t(bytes[44 + i * 2]) | uint8_t(bytes[45 + i * 2]) << 8); };
+    EXPECT_EQ(sample(1), 16384);
+    EXPECT_EQ(sample(2), -32767);
+    EXPECT_EQ(sample(3), 32767); // clamped
 }
 
 } // namespace
