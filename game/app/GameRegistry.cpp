@@ -7,6 +7,12 @@
 
 #include <algorithm>
 
+namespace
+{
+// Decals beyond the limit fade out over this many seconds.
+const float kSurplusDecalFade = 0.5f;
+}
+
 boost::shared_ptr<CEntity> CGame::AddEntity(CEntity* entity)
 {
     boost::shared_ptr<CEntity> shared(entity);
@@ -97,6 +103,6 @@ boost::shared_ptr<CDecal> CGame::AddDecal(CDecal* decal)
     const long surplus = static_cast<long>(decals.size()) - std::max(maxDecals, 0);
     long i = 0;
     for (auto it = decals.begin(); it != decals.end() && i < surplus; ++it, ++i)
-        (*it)->StartFade(0.5f);
+        (*it)->StartFade(kSurplusDecalFade);
     return shared;
 }
