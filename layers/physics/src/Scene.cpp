@@ -809,7 +809,8 @@ Joint* Scene::CreateJoint(const JointDesc& desc)
         }
         else
         {
-            // Hinge about the frame's X: Bullet hinges turn about Z, so turn the frames.
+            // Hinge about the frame's X: Bullet hinges turn about Z (measuring the angle the other way
+            // round), so the frames turn Z onto -X.
             btTransform toZ(btQuaternion(btVector3(0, 1, 0), -SIMD_HALF_PI));
             btHingeConstraint* c = new btHingeConstraint(*a->body, *b->body, frameA * toZ, frameB * toZ);
             c->setLimit(desc.twistLow, desc.twistHigh, btScalar(0.9), btScalar(0.3), desc.limitRestitution);

@@ -512,3 +512,43 @@ TEST(SceneActors, StatisticsKeepTheirMaxima)
     EXPECT_EQ(1, it->current);
     EXPECT_EQ(2, it->maximum);
 }
+
+// A revolute joint turns only within [low, high] about its axis, in the axis's own sense.
+TEST(SceneJoints, RevoluteLimitsFollowTheAxis)
+{
+    for (float spin : {-6.0f, 6.0f})
+    {
+        Scene scene;
+        scene.SetGravity(Vec3(0, 0, 0));
+        ActorDesc fixed;
+        fixed.shape.type = SHAPE_BOX;
+        fixed.shape.halfExtents = Vec3(0.5f, 0.5f, 0.5f);
+        fixed.pose.position = Vec3(0, 10, 0);
+        Actor* a = scene.CreateActor(fixed);
+        Actor* b = AddDynamicBox(scene, Vec3(0, 8, 0), Vec3(0.5f, 1.5f, 0.5f), 7);
+        JointDesc j;
+        j.type = JOINT_REVOLUTE;
+        j.actors[0] = a;
+        j.actors[1] = b;
+        j.globalAnchor = Vec3(0, 9.5f, 0);
+        j.globalAxis = Vec3(0, 0, 1);
+        j.twistLow = 0.0f;
+        j.twistHigh = 0.5f;
+        ASSERT_NE(nullptr, scene.CreateJoint(j));
+        b->SetAngularVelocity(Vec3(0, 0, spin));
+        float lowest = 0, highest = 0;
+        for (int i = 0; i < 60; ++i)
+        {
+            scene.Simulate(DT);
+            Quat q = b->GetGlobalOrientation();
+            float angle = 2.0f * std::atan2(q.z, q.w);
+            lowest = std::min(lowest, angle);
+            highest = std::max(highest, angle);
+        }
+        if (spin < 0)
+            EXPECT_GT(lowest, -0.15f);
+        else
+            EXPECT_GT(highest, 0.35f);
+        EXPECT_LT(highest, 0.65f);
+    }
+}
