@@ -1,6 +1,10 @@
 // WorldPathsTest.cpp: walkability, path links, portal links per team and the spawn queries.
 #include "WorldTestSupport.h"
 
+#include <OgreManualObject.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,5 +182,25 @@ TEST(WorldPaths, GroundMaterialAndFootprints)
     ASSERT_TRUE(w.At(3, 0)->AddBlock("Ground", 0));
     EXPECT_EQ(w.At(3, 0)->GetGroundMaterial(), "Sand");
     EXPECT_TRUE(w.At(3, 0)->LeavesFootprints());
+}
+}
+
+namespace
+{
+// Catches debug lines drawn for blocked directions, or left behind when switched off.
+TEST(WorldPaths, WayPointLinesShowWalkableDirections)
+{
+    WorldTest::World w;
+    w->CreateGrid(3, 1);
+    ASSERT_TRUE(w.At(2, 0)->AddBlock("Wall", 0));
+    w->SetRenderWayPoints(true);
+    Ogre::SceneManager* scene = Ogre::Root::getSingleton().getSceneManager("MainScene");
+    ASSERT_TRUE(scene->hasManualObject("WayPoints"));
+    Ogre::ManualObject* lines = scene->getManualObject("WayPoints");
+    ASSERT_EQ(lines->getSections().size(), 1u);
+    // (0,0) -> (1,0), (1,0) -> (0,0) and off the wall (2,0) -> (1,0); nothing onto the wall.
+    EXPECT_EQ(lines->getSections()[0]->getRenderOperation()->vertexData->vertexCount, 6u);
+    w->SetRenderWayPoints(false);
+    EXPECT_TRUE(lines->getSections().empty());
 }
 }
