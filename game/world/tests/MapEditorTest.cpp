@@ -3,8 +3,10 @@
 
 #include "app/Game.h"
 #include "gameplay/Entity.h"
+#include "presentation/Input.h"
 #include "world/MapEditor.h"
 
+#include <OgreCamera.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -115,5 +117,42 @@ TEST(MapEditor, ActionsMoveThePreviewAndSurviveItsRemoval)
     EXPECT_EQ(w.Stack(2, 1), "Step");
     EXPECT_TRUE(w.editor->RedoBlockOperation());
     EXPECT_FALSE(w.editor->RedoBlockOperation());
+}
+}
+
+namespace
+{
+// Catches the wrong box shown for a block that fits or not, or boxes changed while the mouse is off the grid.
+TEST(MapEditor, SelectionBoxSaysWhetherTheBlockFits)
+{
+    EditorWorld w;
+    w->CreateGrid(3, 3);
+    w.editor->CreateSelectionBoxes();
+    CInput input;
+    Ogre::SceneManager* scene = w.game->sceneManager;
+    Ogre::Camera* camera = scene->createCamera("EditorTestCamera");
+    Ogre::SceneNode* eye = scene->getRootSceneNode()->createChildSceneNode(Ogre::Vector3(15, 100, 15));
+    eye->attachObject(camera);
+    eye->pitch(Ogre::Degree(-90));  // straight down onto square (1, 1)
+    w.game->camera = camera;
+
+    w.editor->SetSelectedBlockType("Step");
+    EXPECT_EQ(w.editor->UpdateSelectionBox(), w.At(1, 1));
+    EXPECT_TRUE(w.game->canPlaceBoxNode->getAttachedObject(0)->isVisible());
+    EXPECT_FALSE(w.game->cannotPlaceBoxNode->getAttachedObject(0)->isVisible());
+    EXPECT_EQ(w.game->canPlaceBoxNode->getParentSceneNode(), w.game->previewBlock->GetSceneNode());
+
+    ASSERT_TRUE(w.At(1, 1)->AddBlock("Wall", 0));
+    w.editor->UpdateSelectionBox();
+    EXPECT_FALSE(w.game->canPlaceBoxNode->getAttachedObject(0)->isVisible());
+    EXPECT_TRUE(w.game->cannotPlaceBoxNode->getAttachedObject(0)->isVisible());
+
+    eye->pitch(Ogre::Degree(180));  // looking up: the mouse is off the grid
+    EXPECT_EQ(w.editor->UpdateSelectionBox(), nullptr);
+    EXPECT_TRUE(w.game->cannotPlaceBoxNode->getAttachedObject(0)->isVisible());
+
+    w.game->camera = nullptr;
+    scene->destroySceneNode(eye);
+    scene->destroyCamera(camera);
 }
 }
