@@ -508,20 +508,20 @@ std::vector<Clip> AuthorClips()
                                 Arm(k.pose, true, {0.2f, -0.6f, 0.5f}, {-0.6f, -0.8f, 0.1f});
                                 Leg(k.pose, true, -80, 110, 10);
                                 Leg(k.pose, false, -80, 110, 10);
-                                k.root = Vector3(0.5f, -2.2f, 0.3f);
+                                k.root = Vector3(-1.8f, -2.2f, 0.3f); // fallen onto the right side
                             }}}));
     clips.push_back(Death("diesideways", 0.8f,
                           {{0, [](Key&) {}},
                            {0.3f,
                             [](Key& k) {
                                 k.pose["root"] = Q(Z, -35);
-                                k.root = Vector3(-1.2f, 0.3f, 0);
+                                k.root = Vector3(1.0f, -0.2f, 0);
                                 Arm(k.pose, true, {0.7f, 0.7f, 0}, {0.6f, 0.8f, 0});
                                 Leg(k.pose, true, 0, 10, 0, 25);
                             }},
                            {0.8f, [](Key& k) {
                                 k.pose["root"] = Q(Z, -86);
-                                k.root = Vector3(-4.2f, -2.4f, 0);
+                                k.root = Vector3(2.9f, -2.4f, 0); // fallen onto the left side
                                 Arm(k.pose, true, {0.3f, 1, 0.2f}, {0.2f, 1, 0.3f});
                                 Arm(k.pose, false, {-0.2f, -1, 0.4f}, {-0.1f, -1, 0.5f});
                                 Leg(k.pose, true, -20, 30, 0, 15);

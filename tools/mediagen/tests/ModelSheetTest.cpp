@@ -284,11 +284,11 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
         {{"dieballs", 0.45f}}, {{"dieballs", 1.0f}}, {{"diesideways", 1.0f}}};
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        Vector3 pos(float(i / 10) * -14.0f, 0, float(i % 10) * -9.0f);
+        Vector3 pos(float(i / 10) * 16.0f, 0, float(i % 10) * -9.0f);
         Player(scene, pos, 0, i % 2 ? blue : red, frames[i]);
     }
     Floor(scene, -60, -120, 40, 40);
-    Save(Render(Camera(scene, Vector3(55, 22, -40), Vector3(-14, 2.5f, -40), 45), 1600, 1000), 1600, 1000,
+    Save(Render(Camera(scene, Vector3(92, 40, -40), Vector3(14, 0, -40), 50), 1600, 1000), 1600, 1000,
          "modelsheet_animations.png");
 
     // Blocks: a row per theme and group.
