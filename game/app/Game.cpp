@@ -18,6 +18,7 @@
 #include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
 #include "world/LightBaker.h"
+#include "world/MapEditor.h"
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 
@@ -93,8 +94,11 @@ void CGame::Shutdown()
         voxelLightMap->Release();
     DeleteEntities();
     ClearEffects();
+    if (mapEditor)
+        mapEditor->DropPreviewBlock();
     previewBlock.reset();
     decals.clear();
+    mapEditor.reset();
 
     network.reset();
     masterClient.reset();
@@ -219,6 +223,10 @@ bool CGame::Setup(bool forceConfigDialog)
 
     LoadServerConfig();
     LoadUserConfig();
+    mapEditor.reset(new CMapEditor(*this));
+    if (!dedicated)
+        mapEditor->CreateSelectionBoxes();
+    // The decal meshes are preloaded here once decals exist.
     CreateWeaponAnimations();
     PreparePlayerAnimations();
     Ogre::MovableObject::setDefaultVisibilityFlags(1);

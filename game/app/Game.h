@@ -56,6 +56,7 @@ class CRocketInterface;
 class CDecal;
 class CEffect;
 class CustomConfigFile;
+class CMapEditor;
 
 // The one application object of Tarn and (as CDedicatedGame) of TarnServer. It creates
 // the engine root and every manager in a fixed order (Setup), runs the main loop (Go,
@@ -240,6 +241,7 @@ public:
     boost::shared_ptr<CCompositorEffects> compositorEffects;
     boost::shared_ptr<CGameMode> gameMode;
     boost::shared_ptr<CRocketInterface> rocketInterface;
+    boost::shared_ptr<CMapEditor> mapEditor;   // editor support: preview block, selection boxes, history
     std::list<boost::shared_ptr<CDecal>> decals;
     std::multimap<std::string, boost::shared_ptr<CEntity>> entities;
     std::vector<CEffect*> effects;

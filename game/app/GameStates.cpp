@@ -9,6 +9,7 @@
 #include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
 #include "world/LightBaker.h"
+#include "world/MapEditor.h"
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 
@@ -75,10 +76,17 @@ void CGame::SetGameState(GAME_STATE state)
     }
 
     if (state == EDIT)
+    {
         world->SetDynamicEntitiesInScene(true);
+        if (mapEditor)
+            mapEditor->UpdatePreviewBlock();
+    }
 
     if (state == PLAY)
     {
+        // The selection boxes may hang on the preview's node: they leave it first.
+        if (mapEditor)
+            mapEditor->DropPreviewBlock();
         previewBlock.reset();
         if (!dedicated)
         {
