@@ -13,7 +13,7 @@
 #include <OgreRoot.h>
 #include <OgreTextureManager.h>
 
-HeadlessWorld::HeadlessWorld(const std::string& runDir, WorldServices* services)
+HeadlessWorld::HeadlessWorld(const std::string& runDir, WorldServices* services, const std::string& cacheDir)
 {
     logs = new Ogre::LogManager();
     logs->createLog("headless-world.log", true, false, true);
@@ -34,7 +34,7 @@ HeadlessWorld::HeadlessWorld(const std::string& runDir, WorldServices* services)
     world = new CWorld;
     game->world.reset(world);
     world->SetMapsDirectory(runDir + "/media/maps");
-    world->SetMapsCacheDirectory(runDir + "/mapscache");
+    world->SetMapsCacheDirectory(cacheDir.empty() ? runDir + "/mapscache" : cacheDir);
     world->LoadBlockTypes("blocks.cfg");
     world->SetTheme(CWorld::GetDefaultThemeName());
 }

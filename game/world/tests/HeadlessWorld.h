@@ -19,8 +19,9 @@ class LogManager;
 class HeadlessWorld
 {
 public:
-    // runDir holds media/blocks and media/maps; services answer for the game when given.
-    HeadlessWorld(const std::string& runDir, WorldServices* services);
+    // runDir holds media/blocks and media/maps; map information goes to cacheDir (runDir's "mapscache"
+    // when empty); services answer for the game when given.
+    HeadlessWorld(const std::string& runDir, WorldServices* services, const std::string& cacheDir = "");
     ~HeadlessWorld();
 
     CWorld& World() { return *world; }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -32,13 +34,16 @@ class ShippedMaps : public ::testing::Test
 public:
     static void SetUpEngine()
     {
-        headless = new HeadlessWorld(".", &services);
+        char pattern[] = "/tmp/tarn-world-maps-XXXXXX";
+        cacheDir = mkdtemp(pattern);
+        headless = new HeadlessWorld(".", &services, cacheDir);
         world = &headless->World();
     }
 
     static void TearDownEngine()
     {
         delete headless;
+        std::filesystem::remove_all(cacheDir);
     }
 
 protected:
@@ -68,11 +73,13 @@ protected:
     static ConsoleServices services;
     static HeadlessWorld* headless;
     static CWorld* world;
+    static std::string cacheDir;
 };
 
 ConsoleServices ShippedMaps::services;
 HeadlessWorld* ShippedMaps::headless = nullptr;
 CWorld* ShippedMaps::world = nullptr;
+std::string ShippedMaps::cacheDir;
 
 class EngineEnvironment : public ::testing::Environment
 {
