@@ -190,23 +190,23 @@ public:
     bool IsWindowClosed() const;
 
     // Data members (scripts and the console bind many of them directly).
-    bool renderBotAim = false;
-    bool showNames = true;
-    bool autoSwitch = false;
-    bool friendlyFire = false;
-    bool dynamicFlag = true;
-    std::string playerName;
-    std::string configuredName;
-    int playerColor = 0;
-    float cameraElevation = 80.0f;
-    float cameraDistance = 90.0f;
-    int maxDecals = 100;
-    int timeLimit = 30;           // minutes; 0 or less: none
-    int captureLimit = 5;
-    int dmFragLimit = 30;
-    int tdmFragLimit = 100;
-    int botFill = 0;
-    bool noBlood = false;
+    bool renderBotAim = false;      // show every bot's aim marker
+    bool showNames = true;          // show the name tag of the player under the mouse
+    bool autoSwitch = false;        // a picked-up weapon becomes the current one
+    bool friendlyFire = false;      // team mates can hurt each other
+    bool dynamicFlag = true;        // "dynamic_flag": flag banners simulate only while in view
+    std::string playerName;         // the name in use, unique among the players
+    std::string configuredName;     // the name as configured ("user.cfg" Name)
+    int playerColor = 0;            // hue of the player's model in a deathmatch
+    float cameraElevation = 80.0f;  // "camera_elevation", degrees
+    float cameraDistance = 90.0f;   // "camera_distance", world units
+    int maxDecals = 100;            // decals kept before the oldest fade out (below 0 counts as 0)
+    int timeLimit = 30;             // match time limit, minutes; 0 or less: none
+    int captureLimit = 5;           // captures that end a capture-the-flag match; 0 or less: none
+    int dmFragLimit = 30;           // frags that end a deathmatch; 0 or less: none
+    int tdmFragLimit = 100;         // team score that ends a team deathmatch; 0 or less: none
+    int botFill = 0;                // "bot_fill": player count the bot fill keeps; below 1: off
+    bool noBlood = false;           // "user.cfg" BloodFree: no blood particles or decals
     boost::shared_ptr<Ogre::Root> root;
     Ogre::Camera* camera = nullptr;
     Ogre::SceneManager* sceneManager = nullptr;
@@ -256,15 +256,15 @@ public:
     int versionRevision = 0;
     Ogre::Timer clock;
     int lightMapWorkTotal = 0;
-    bool inPhysicsStep = false;
-    bool endOfGame = false;
-    bool dedicated = false;
-    bool returnToMenu = false;
-    bool lightMapsReady = false;
-    bool batchLightMaps = false;
+    bool inPhysicsStep = false;     // from before Simulate to after FetchResults; removals wait
+    bool endOfGame = false;         // the pause between a match's end and the next map
+    bool dedicated = false;         // only in the dedicated server: nothing is shown or heard
+    bool returnToMenu = false;      // set by the network code: the next frame goes to MAIN_MENU
+    bool lightMapsReady = false;    // light maps were baked or loaded for the current map
+    bool batchLightMaps = false;    // batch light-map generation running
     std::set<CEntity*> pendingRemovals;
-    float gameTime = 0.0f;
-    float gameTimeOffset = 0.0f;
+    float gameTime = 0.0f;          // seconds, advanced by every physics step
+    float gameTimeOffset = 0.0f;    // seconds added to gameTime for the match clock
     Ogre::Vector3 lightDirection = Ogre::Vector3(0.4f, -1.0f, -0.4f);
     IntervalTimer endOfGameTimer{endOfGamePause, 0, false};
     IntervalTimer botFillTimer{1.0f, -1, false};
