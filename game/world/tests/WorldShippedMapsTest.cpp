@@ -130,7 +130,7 @@ TEST_P(ShippedMap, LoadsHostsItsModesAndJoinsItsSpawns)
     world->CreateWorld();
 
     int dm = 0, red = 0, blue = 0, flags = 0, items = 0, pads = 0, portals = 0;
-    std::vector<CSquare*> spawns;
+    std::vector<CSquare*> spawns, redTeam, blueTeam;
     for (CSquare& square : world->GetSquares())
     {
         for (const LAYER& layer : square.GetLayers())
@@ -146,13 +146,24 @@ TEST_P(ShippedMap, LoadsHostsItsModesAndJoinsItsSpawns)
             pads += StartsWith(type.mesh, "jumppad_");
             portals += StartsWith(type.mesh, "portal");
         }
-        if (StartsWith(square.GetTopTypeName(), "Player Spawn"))
+        const std::string top = square.GetTopTypeName();
+        if (StartsWith(top, "Player Spawn"))
             spawns.push_back(&square);
+        // A team's bots go between their spawns and both flags along their team's links.
+        if (top == "Player Spawn Red" || StartsWith(top, "Flag Spawn"))
+            redTeam.push_back(&square);
+        if (top == "Player Spawn Blue" || StartsWith(top, "Flag Spawn"))
+            blueTeam.push_back(&square);
     }
     std::printf("%-22s %3dx%-3d spawns %d dm, %d red, %d blue; flags %d; items %d; pads %d; portals %d\n",
                 name.c_str(), world->GetWidth(), world->GetHeight(), dm, red, blue, flags, items, pads, portals);
     EXPECT_GE(dm, 2);
     EXPECT_EQ(Unreachable(spawns, NEUTRAL), "");
+    if (ctf)
+    {
+        EXPECT_EQ(Unreachable(redTeam, RED), "") << "red team";
+        EXPECT_EQ(Unreachable(blueTeam, BLUE), "") << "blue team";
+    }
     world->DestroyWorld();
 }
 
