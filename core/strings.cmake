@@ -3,6 +3,7 @@
 list(APPEND ZELCORE_SOURCES
   src/String.cpp
   src/StringUtilities.cpp
+  src/MD5.cpp
   src/Log.cpp
   src/ReferenceCountable.cpp
   src/ScriptInterface.cpp

@@ -1,6 +1,7 @@
 // Static text functions: option scanning, hashing, encodings, digests and list handling.
 #include "ZEL/Core/StringUtilities.h"
 
+#include "ZEL/Core/MD5.h"
 #include "ZEL/Core/Math.h"
 
 #include <cctype>
@@ -29,95 +30,6 @@ int Base64Value(char c) {
     return 63;
   return -1;
 }
-
-// RFC 1321 MD5.
-class MD5 {
-public:
-  MD5() : length(0), state{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u} {}
-
-  void Update(const unsigned char* data, size_t size) {
-    size_t used = (size_t)(length % 64);
-    length += size;
-    while (size > 0) {
-      size_t take = 64 - used < size ? 64 - used : size;
-      memcpy(block + used, data, take);
-      used += take;
-      data += take;
-      size -= take;
-      if (used == 64) {
-        Transform();
-        used = 0;
-      }
-    }
-  }
-
-  void Final(unsigned char digest[16]) {
-    const uint64_t bits = length * 8;
-    const unsigned char pad = 0x80;
-    Update(&pad, 1);
-    const unsigned char zero = 0;
-    while (length % 64 != 56)
-      Update(&zero, 1);
-    unsigned char size[8];
-    for (int i = 0; i < 8; ++i)
-      size[i] = (unsigned char)(bits >> (8 * i));
-    Update(size, 8);
-    for (int i = 0; i < 16; ++i)
-      digest[i] = (unsigned char)(state[i / 4] >> (8 * (i % 4)));
-  }
-
-private:
-  static uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-  void Transform() {
-    static const uint32_t K[64] = {
-        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-    static const int S[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
-    uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
-      m[i] = (uint32_t)block[4 * i] | ((uint32_t)block[4 * i + 1] << 8) |
-             ((uint32_t)block[4 * i + 2] << 16) | ((uint32_t)block[4 * i + 3] << 24);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-      uint32_t f;
-      int g;
-      const int round = i / 16;
-      if (round == 0) {
-        f = (b & c) | (~b & d);
-        g = i;
-      } else if (round == 1) {
-        f = (d & b) | (~d & c);
-        g = (5 * i + 1) % 16;
-      } else if (round == 2) {
-        f = b ^ c ^ d;
-        g = (3 * i + 5) % 16;
-      } else {
-        f = c ^ (b | ~d);
-        g = (7 * i) % 16;
-      }
-      const uint32_t next = d;
-      d = c;
-      c = b;
-      b = b + Rotate(a + f + K[i] + m[g], S[round * 4 + i % 4]);
-      a = next;
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-  }
-
-  uint64_t length;
-  uint32_t state[4];
-  unsigned char block[64];
-};
 
 void AppendUTF8(std::vector<char>& bytes, unsigned int value) {
   if (value < 0x80) {
@@ -381,10 +293,14 @@ bool StringUtilities::UTF8toUCS2(const String& in, std::vector<unsigned short>& 
 
 String StringUtilities::MD5Hash(const char* data, int length) {
   const size_t size = length < 0 ? strlen(data) : (size_t)length;
-  MD5 md5;
-  md5.Update((const unsigned char*)data, size);
+  MD5_CTX context;
+  MD5Init(&context);
+  // MD5Update takes an int count: feed very long texts in pieces.
+  const size_t chunk = (size_t)1 << 30;
+  for (size_t done = 0; done < size; done += chunk)
+    MD5Update(&context, (const unsigned char*)data + done, (int)(size - done < chunk ? size - done : chunk));
   unsigned char digest[16];
-  md5.Final(digest);
+  MD5Final(&context, digest);
   char hex[33];
   for (int i = 0; i < 16; ++i)
     snprintf(hex + 2 * i, 3, "%02x", digest[i]);

@@ -4,6 +4,7 @@
 #include "ZEL/Core/Platform.h"
 #include "ZEL/Core/String.h"
 #include "ZEL/Core/StringUtilities.h"
+#include "ZEL/Core/MD5.h"
 #include "ZEL/Core/Log.h"
 #include "ZEL/Core/ReferenceCountable.h"
 #include "ZEL/Core/ScriptInterface.h"
