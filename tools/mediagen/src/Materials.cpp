@@ -2,6 +2,7 @@
 #include "Materials.h"
 #include "Output.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace mediagen
@@ -10,10 +11,16 @@ namespace mediagen
 namespace
 {
 
-const char* VertexShader = R"(#version 120
-// Object-space lighting inputs for the fragment programs.
+const char* VertexShader = R"(
+// Object-space lighting inputs for the fragment programs; with SHADOWED, the light's shadow-map position.
 uniform mat4 worldViewProj;
 uniform vec4 lightPos;
+#ifdef SHADOWED
+uniform mat4 world;
+uniform mat4 texViewProj;
+uniform vec4 lightDirection;
+varying vec4 vShadow;
+#endif
 varying vec3 vNormal;
 varying vec3 vLight;
 varying vec2 vUv;
@@ -23,6 +30,35 @@ void main()
     vNormal = gl_Normal;
     vLight = lightPos.xyz - gl_Vertex.xyz * lightPos.w;
     vUv = gl_MultiTexCoord0.xy;
+#ifdef SHADOWED
+    vec4 worldPos = world * gl_Vertex;
+    vShadow = texViewProj * worldPos;
+    vShadow.z = dot(worldPos.xyz, lightDirection.xyz); // distance along the light, as the caster stores it
+    vShadow.z *= vShadow.w;
+#endif
+}
+)";
+
+// Shadow casters store their distance along the light, squeezed into (0, 1) so that the cleared
+// texture (1) reads as "nothing in the way".
+const char* CasterVertex = R"(#version 120
+uniform mat4 worldViewProj;
+uniform mat4 world;
+uniform vec4 lightDirection;
+varying float vDepth;
+void main()
+{
+    gl_Position = worldViewProj * gl_Vertex;
+    vDepth = dot((world * gl_Vertex).xyz, lightDirection.xyz);
+}
+)";
+
+const char* CasterFragment = R"(#version 120
+varying float vDepth;
+void main()
+{
+    float d = 0.5 + 0.5 * vDepth / (abs(vDepth) + 500.0);
+    gl_FragColor = vec4(d, d, d, 1.0);
 }
 )";
 
@@ -36,10 +72,32 @@ uniform vec4 surfaceDiffuse;
 varying vec3 vNormal;
 varying vec3 vLight;
 varying vec2 vUv;
+#ifdef SHADOWED
+uniform sampler2D shadowMap;
+varying vec4 vShadow;
+float ShadowFactor()
+{
+    vec2 uv = vShadow.xy / vShadow.w;
+    float d = vShadow.z / vShadow.w - 0.6; // a little towards the light against self-shadowing acne
+    float depth = 0.5 + 0.5 * d / (abs(d) + 500.0);
+    float lit = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        vec2 o = vec2(i == 1 ? 1.0 : (i == 2 ? -1.0 : 0.0), i == 0 ? 1.0 : (i == 3 ? -1.0 : 0.0)) / 1024.0;
+        lit += depth <= texture2D(shadowMap, uv + o).r ? 1.0 : 0.0;
+    }
+    return lit * 0.25;
+}
+#else
+float ShadowFactor()
+{
+    return 1.0;
+}
+#endif
 vec3 Lighting()
 {
     vec3 n = normalize(vNormal);
-    float d = max(dot(n, normalize(vLight)), 0.0);
+    float d = max(dot(n, normalize(vLight)), 0.0) * ShadowFactor();
     float sky = 0.5 + 0.5 * n.y;
     return ambient.rgb * (0.7 + 0.6 * sky) + lightDiffuse.rgb * d;
 }
@@ -76,33 +134,119 @@ void main()
 }
 )";
 
+// Programs the engine itself looks up by name as soon as any shadow technique is switched on:
+// stencil volume extrusion (infinite and finite, point and directional lights) and the shadow blend.
+const char* ExtrudeShader = R"(#version 120
+uniform mat4 worldViewProj;
+uniform vec4 lightPos;
+uniform float extrusion;
+void main()
+{
+    // The engine's shadow vertices carry 1 (keep) or 0 (extrude) in their first texture coordinate.
+    float keep = gl_MultiTexCoord0.x;
+    vec4 p = gl_Vertex;
+#ifdef DIRECTIONAL
+    vec3 away = -lightPos.xyz;
+#else
+    vec3 away = p.xyz - lightPos.xyz;
+#endif
+#ifdef FINITE
+    vec4 moved = vec4(p.xyz + normalize(away) * extrusion, 1.0);
+#else
+    vec4 moved = vec4(away, 0.0);
+#endif
+    gl_Position = worldViewProj * mix(moved, p, keep);
+}
+)";
+
+const char* BlendVertex = R"(#version 120
+uniform mat4 worldViewProj;
+void main()
+{
+    gl_Position = worldViewProj * gl_Vertex;
+}
+)";
+
+const char* BlendFragment = R"(#version 120
+uniform vec4 shadowColor;
+void main()
+{
+    gl_FragColor = shadowColor;
+}
+)";
+
+std::string EngineProgramScript()
+{
+    std::ostringstream s;
+    s << "// Programs the engine needs under its own names.\n";
+    const std::pair<const char*, const char*> extrude[] = {{"Ogre/ShadowExtrudePointLight", ""},
+                                                           {"Ogre/ShadowExtrudePointLightFinite", "FINITE"},
+                                                           {"Ogre/ShadowExtrudeDirLight", "DIRECTIONAL"},
+                                                           {"Ogre/ShadowExtrudeDirLightFinite", "DIRECTIONAL FINITE"}};
+    for (const auto& [name, defines] : extrude)
+    {
+        s << "vertex_program " << name << " glsl\n{\n    source tarn_extrude.vert\n";
+        if (*defines)
+        {
+            std::string list = defines;
+            std::replace(list.begin(), list.end(), ' ', ';');
+            s << "    preprocessor_defines " << list << "\n";
+        }
+        s << "    default_params\n    {\n        param_named_auto worldViewProj worldviewproj_matrix\n"
+             "        param_named_auto lightPos light_position_object_space 0\n"
+             "        param_named_auto extrusion shadow_extrusion_distance 0\n    }\n}\n\n";
+    }
+    s << "vertex_program Ogre/ShadowBlendVP glsl\n{\n    source tarn_shadowblend.vert\n    default_params\n    {\n"
+         "        param_named_auto worldViewProj worldviewproj_matrix\n    }\n}\n\n"
+         "fragment_program Ogre/ShadowBlendFP glsl\n{\n    source tarn_shadowblend.frag\n    default_params\n    {\n"
+         "        param_named_auto shadowColor shadow_colour\n    }\n}\n\n";
+    return s.str();
+}
+
 std::string ProgramScript()
 {
     std::ostringstream s;
-    s << "// GLSL programs of the game's materials.\n"
-         "vertex_program Tarn/LitVP glsl\n{\n    source tarn_lit.vert\n"
-         "    default_params\n    {\n"
-         "        param_named_auto worldViewProj worldviewproj_matrix\n"
-         "        param_named_auto lightPos light_position_object_space 0\n    }\n}\n\n";
-    for (const char* fp : {"Tint", "Alpha", "Glow"})
+    s << "// GLSL programs of the game's materials.\n";
+    for (const bool shadowed : {false, true})
     {
-        std::string file = std::string("tarn_") + fp + ".frag";
-        for (char& c : file)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        s << "fragment_program Tarn/" << fp << "FP glsl\n{\n    source " << file << "\n"
+        const std::string suffix = shadowed ? "Shadow" : "";
+        s << "vertex_program Tarn/Lit" << suffix << "VP glsl\n{\n    source tarn_lit.vert\n"
+          << (shadowed ? "    preprocessor_defines SHADOWED\n" : "")
           << "    default_params\n    {\n"
-             "        param_named diffuseMap int 0\n"
-             "        param_named BlendColor float3 1 1 1\n"
-             "        param_named Highlight float 0\n"
-             "        param_named_auto lightDiffuse light_diffuse_colour 0\n"
-             "        param_named_auto ambient ambient_light_colour\n"
-             "        param_named_auto surfaceDiffuse surface_diffuse_colour\n    }\n}\n\n";
+             "        param_named_auto worldViewProj worldviewproj_matrix\n"
+             "        param_named_auto lightPos light_position_object_space 0\n";
+        if (shadowed)
+            s << "        param_named_auto world world_matrix\n"
+                 "        param_named_auto texViewProj texture_viewproj_matrix 0\n"
+                 "        param_named_auto lightDirection light_direction 0\n";
+        s << "    }\n}\n\n";
+        for (const char* fp : {"Tint", "Alpha", "Glow"})
+        {
+            std::string file = std::string("tarn_") + fp + ".frag";
+            for (char& c : file)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            s << "fragment_program Tarn/" << fp << suffix << "FP glsl\n{\n    source " << file << "\n"
+              << (shadowed ? "    preprocessor_defines SHADOWED\n" : "")
+              << "    default_params\n    {\n"
+                 "        param_named diffuseMap int 0\n"
+              << (shadowed ? "        param_named shadowMap int 1\n" : "")
+              << "        param_named BlendColor float3 1 1 1\n"
+                 "        param_named Highlight float 0\n"
+                 "        param_named_auto lightDiffuse light_diffuse_colour 0\n"
+                 "        param_named_auto ambient ambient_light_colour\n"
+                 "        param_named_auto surfaceDiffuse surface_diffuse_colour\n    }\n}\n\n";
+        }
     }
+    s << "vertex_program Tarn/CasterVP glsl\n{\n    source tarn_caster.vert\n    default_params\n    {\n"
+         "        param_named_auto worldViewProj worldviewproj_matrix\n"
+         "        param_named_auto world world_matrix\n"
+         "        param_named_auto lightDirection light_direction 0\n    }\n}\n\n"
+         "fragment_program Tarn/CasterFP glsl\n{\n    source tarn_caster.frag\n}\n\n";
     return s.str();
 }
 
 std::string Pass(const std::string& header, const std::string& fp, const std::string& texture,
-                 const MaterialOptions& o, bool programs, bool manualTint = false)
+                 const MaterialOptions& o, bool programs, bool manualTint = false, bool shadowed = false)
 {
     std::ostringstream s;
     s << "        " << header << "\n        {\n";
@@ -116,8 +260,10 @@ std::string Pass(const std::string& header, const std::string& fp, const std::st
         s << "            depth_bias " << o.depthBias << " " << o.depthBias << "\n";
     if (programs)
     {
-        s << "            vertex_program_ref Tarn/LitVP\n            {\n            }\n"
-          << "            fragment_program_ref Tarn/" << fp << "\n            {\n"
+        const bool receives = shadowed && o.shade != Shade::Glow;
+        s << "            vertex_program_ref Tarn/Lit" << (receives ? "Shadow" : "") << "VP\n            {\n            }\n"
+          << "            fragment_program_ref Tarn/" << fp.substr(0, fp.size() - 2) << (receives ? "Shadow" : "")
+          << "FP\n            {\n"
           << "                param_named BlendColor float3 " << o.blend[0] << " " << o.blend[1] << " " << o.blend[2]
           << "\n                param_named Highlight float 0\n            }\n";
     }
@@ -125,7 +271,12 @@ std::string Pass(const std::string& header, const std::string& fp, const std::st
       << "                texture " << texture << "\n";
     if (manualTint)
         s << "                colour_op_ex blend_texture_alpha src_texture src_manual 1 1 1\n";
-    s << "            }\n        }\n";
+    s << "            }\n";
+    if (programs && shadowed && o.shade != Shade::Glow)
+        s << "            texture_unit\n            {\n                content_type shadow\n"
+             "                tex_address_mode border\n                tex_border_colour 1 1 1 1\n"
+             "                filtering none\n            }\n";
+    s << "        }\n";
     return s.str();
 }
 
@@ -141,8 +292,8 @@ std::string TintableMaterial(const std::string& name, const std::string& texture
     s << "    technique Default\n    {\n" << Pass("pass", fp, texture, o, true) << "    }\n";
     s << "    technique Default2\n    {\n" << Pass("pass", fp, texture, o, false, true) << "    }\n";
     s << "    technique Default3\n    {\n" << Pass("pass", fp, texture, o, false) << "    }\n";
-    s << "    technique ShadowMapOnePass\n    {\n        scheme Shadow\n" << Pass("pass", fp, texture, o, true)
-      << "    }\n";
+    s << "    technique ShadowMapOnePass\n    {\n        scheme Shadow\n"
+      << Pass("pass", fp, texture, o, true, false, true) << "    }\n";
     s << "    technique ShadowMapMultiPass\n    {\n        scheme Shadow\n"
       << Pass("pass Decal", fp, texture, o, true) << "    }\n";
     s << "}\n\n";
@@ -152,11 +303,24 @@ std::string TintableMaterial(const std::string& name, const std::string& texture
 void GenerateMaterials(Output& out)
 {
     // The programs go to the "Bootstrap" group, which is set up first, so every group's materials find them.
-    out.Text("bootstrap/tarn_lit.vert", VertexShader);
+    out.Text("bootstrap/tarn_lit.vert", std::string("#version 120\n") + VertexShader);
     out.Text("bootstrap/tarn_tint.frag", std::string("#version 120\n") + LightingCode + TintMain);
     out.Text("bootstrap/tarn_alpha.frag", std::string("#version 120\n") + LightingCode + AlphaMain);
     out.Text("bootstrap/tarn_glow.frag", std::string("#version 120\n") + LightingCode + GlowMain);
+    out.Text("bootstrap/tarn_caster.vert", CasterVertex);
+    out.Text("bootstrap/tarn_caster.frag", CasterFragment);
     out.Script("bootstrap/tarn.program", ProgramScript());
+    // The engine looks these up in its internal group: media/internal belongs to it.
+    out.Text("internal/tarn_extrude.vert", ExtrudeShader);
+    out.Text("internal/tarn_shadowblend.vert", BlendVertex);
+    out.Text("internal/tarn_shadowblend.frag", BlendFragment);
+    out.Script("internal/engine.program", EngineProgramScript());
+    // The caster of the dynamic texture shadows (32-bit float shadow textures).
+    out.Script("materials/shadows.material",
+               "material DepthShadowmap/Caster/Float\n{\n    technique\n    {\n        pass\n        {\n"
+               "            vertex_program_ref Tarn/CasterVP\n            {\n            }\n"
+               "            fragment_program_ref Tarn/CasterFP\n            {\n            }\n"
+               "        }\n    }\n}\n\n");
 
     // The player and its accessories.
     out.Script("materials/player.material", TintableMaterial("Tarn/Player", "player_alpha.png"));

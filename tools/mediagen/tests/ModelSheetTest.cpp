@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,8 @@ struct Engine
         window = root->createRenderWindow("Model sheet", 320, 240, false);
         auto& rgm = Ogre::ResourceGroupManager::getSingleton();
         const std::string media = std::string(TARN_RUN_DIR) + "/media/";
+        rgm.addResourceLocation(media + "internal", "FileSystem", Ogre::RGN_INTERNAL);
+        rgm.initialiseResourceGroup(Ogre::RGN_INTERNAL);
         rgm.createResourceGroup("Bootstrap");
         rgm.addResourceLocation(media + "bootstrap", "FileSystem", "Bootstrap");
         rgm.initialiseResourceGroup("Bootstrap");
@@ -142,7 +145,7 @@ void Hold(Ogre::SceneManager* scene, Ogre::Entity* player, const std::string& me
 }
 
 // Renders the scene from a camera into a picture (twice the size, then averaged down for smooth edges).
-std::vector<uint8_t> Render(Ogre::Camera* cam, int width, int height)
+std::vector<uint8_t> Render(Ogre::Camera* cam, int width, int height, const std::string& scheme = "Default")
 {
     const int W = width * 2, H = height * 2;
     Ogre::TexturePtr tex = Ogre::TextureManager::getSingleton().createManual(
@@ -151,6 +154,7 @@ std::vector<uint8_t> Render(Ogre::Camera* cam, int width, int height)
     Ogre::RenderTarget* target = tex->getBuffer()->getRenderTarget();
     Ogre::Viewport* vp = target->addViewport(cam);
     vp->setBackgroundColour(Ogre::ColourValue(0.55f, 0.7f, 0.85f));
+    vp->setMaterialScheme(scheme);
     cam->setAspectRatio(float(W) / H);
     target->update();
     std::vector<uint8_t> big(size_t(W) * H * 4);
@@ -268,8 +272,31 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
                                   Ogre::Quaternion(Ogre::Degree(90), Vector3::UNIT_Z), Vector3(0.2f, 0, 0.1f));
     }
     Floor(scene, -60, -60, 60, 40);
-    Save(Render(Camera(scene, Vector3(0, 19, 50), Vector3(0, 2.5f, -6), 40), 1200, 800), 1200, 800,
-         "modelsheet_players.png");
+    Ogre::Camera* playersCam = Camera(scene, Vector3(0, 19, 50), Vector3(0, 2.5f, -6), 40);
+    Save(Render(playersCam, 1200, 800), 1200, 800, "modelsheet_players.png");
+
+    // The same players with the dynamic texture shadows the game switches on (scheme "Shadow").
+    Ogre::MaterialPtr caster = Ogre::MaterialManager::getSingleton().getByName("DepthShadowmap/Caster/Float");
+    ASSERT_TRUE(caster);
+    caster->compile();
+    ASSERT_TRUE(caster->getBestTechnique());
+    scene->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    scene->setShadowCameraSetup(std::make_shared<Ogre::FocusedShadowCameraSetup>());
+    scene->setShadowFarDistance(300);
+    scene->setShadowTextureSize(1024);
+    scene->setShadowTextureCasterMaterial(caster);
+    scene->setShadowTextureSelfShadow(true);
+    scene->setShadowTexturePixelFormat(Ogre::PF_FLOAT32_R);
+    Save(Render(playersCam, 1200, 800, "Shadow"), 1200, 800, "modelsheet_shadows.png");
+    {
+        // The caster material wrote the players into the shadow texture (cleared to 1 where nothing is).
+        Ogre::TexturePtr st = scene->getShadowTexture(0);
+        std::vector<float> depth(st->getWidth() * st->getHeight());
+        Ogre::PixelBox box(st->getWidth(), st->getHeight(), 1, Ogre::PF_FLOAT32_R, depth.data());
+        st->getBuffer()->blitToMemory(box);
+        EXPECT_LT(*std::min_element(depth.begin(), depth.end()), 0.99f);
+    }
+    scene->setShadowTechnique(Ogre::SHADOWTYPE_NONE);
 
     // Animations seen from the side: the run cycle, one-shots at their peaks and the four deaths' last poses.
     scene = engine.NewScene();
