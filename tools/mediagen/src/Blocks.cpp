@@ -125,15 +125,29 @@ Image Decoration(const Palette& p, int kind, uint32_t seed)
     Image img(N, N, Colour(0, 0, 0, 0));
     if (kind == 0)
     {
-        // Broken tiles: loose tile pieces and cracks.
-        for (int i = 0; i < 7; ++i)
+        // Broken tiles: a few loose, turned tile pieces with chipped edges and dark gaps around them.
+        uint32_t st = seed;
+        auto rnd = [&st]() {
+            st = st * 1664525u + 1013904223u;
+            return ((st >> 8) & 0xFFFF) / 65535.0f;
+        };
+        for (int i = 0; i < 6; ++i)
         {
-            float x = 30 + (i * 53) % 200, y = 30 + (i * 97) % 200;
-            img.FillCircle(x, y, 16 + (i % 3) * 5, Mix(p.tileB, Hex(0x3a3028), 0.55f));
-            img.FillCircle(x + 3, y - 2, 10 + (i % 2) * 4, p.tileB * 0.8f);
+            const float cx = 40 + rnd() * 176, cy = 40 + rnd() * 176, half = 18 + rnd() * 14, ang = rnd() * 1.2f;
+            const float ca = std::cos(ang), sa = std::sin(ang);
+            const Colour tileColour = (i % 2 ? p.tileB : p.tileA) * (0.8f + 0.15f * rnd());
+            for (int y = int(cy - half * 1.6f); y < int(cy + half * 1.6f); ++y)
+                for (int x = int(cx - half * 1.6f); x < int(cx + half * 1.6f); ++x)
+                {
+                    float lx = (x - cx) * ca + (y - cy) * sa, ly = -(x - cx) * sa + (y - cy) * ca;
+                    float chip = 4 * Fbm(x / 256.0f, y / 256.0f, 8, 2, seed + i);
+                    float edge = std::max(std::fabs(lx), std::fabs(ly)) + chip;
+                    if (edge < half)
+                        img.Set(x, y, tileColour * (edge > half - 3 ? 0.8f : 1.0f));
+                    else if (edge < half + 3)
+                        img.Set(x, y, Colour(0.2f, 0.17f, 0.14f, 0.7f));
+                }
         }
-        for (int i = 0; i < 5; ++i)
-            img.Line(20 + i * 40.0f, 10, 60 + i * 35.0f, 240, 2.5f, Hex(0x3a3028, 0.8f));
     }
     else if (kind == 1)
     {

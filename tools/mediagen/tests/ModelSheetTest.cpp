@@ -363,10 +363,38 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
     for (int k = 0; k < 4; ++k)
         Place(scene, "triangle-" + std::to_string(k) + ".mesh", Vector3(x + 70 + k * 13.0f, 5, 0), 0, "Blocks")
             ->setMaterialName("Tarn/OpaqueTextureTemplateMaterial", "Blocks");
+    // Ground tiles the way the world makes them: a copy of a template with the theme's texture.
+    int tile = 0;
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+        for (const mediagen::BlockDef& d : mediagen::BlockTable())
+        {
+            if (!d.mesh.empty())
+                continue;
+            const bool clear = d.flags & mediagen::Transparent;
+            Ogre::MaterialPtr m = Ogre::MaterialManager::getSingleton()
+                                      .getByName(clear ? "Tarn/TransparentTextureTemplateMaterial"
+                                                       : "Tarn/OpaqueTextureTemplateMaterial")
+                                      ->clone("Tile" + std::to_string(++entityCounter), true, "Blocks");
+            m->applyTextureAliases({{"MainTexture", theme.directory + "/" + d.texture}});
+            Ogre::ManualObject* q = scene->createManualObject();
+            q->begin(m->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, "Blocks");
+            const float w = d.width * 10.0f, h = d.height * 10.0f;
+            for (const auto& [px, pz] : {std::pair<float, float>{0, 0}, {0, h}, {w, h}, {w, 0}})
+            {
+                q->position(px, 0, pz);
+                q->normal(0, 1, 0);
+                q->textureCoord(px / w, pz / h);
+            }
+            q->quad(0, 1, 2, 3);
+            q->end();
+            const Vector3 at(float(tile % 13) * 12.0f, 0.05f, 20.0f + float(tile / 13) * 22.0f);
+            scene->getRootSceneNode()->createChildSceneNode(at)->attachObject(q);
+            ++tile;
+        }
     Place(scene, "red_flag.mesh", Vector3(x + 40, 0, 0), 0, "General");
     Place(scene, "blue_flag.mesh", Vector3(x + 50, 0, 0), 0, "General");
-    Floor(scene, -30, -60, 260, 80);
-    Save(Render(Camera(scene, Vector3(100, 70, 100), Vector3(100, 0, 0), 60), 1600, 1000), 1600, 1000,
+    Floor(scene, -30, -60, 260, 120);
+    Save(Render(Camera(scene, Vector3(100, 90, 125), Vector3(100, 0, 15), 60), 1600, 1000), 1600, 1000,
          "modelsheet_markers.png");
 
     // Items, weapons and projectiles close up, as they float over their spawners.
