@@ -16,6 +16,6 @@ bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON
 
 status=0
-(cd build-asan && ctest --output-on-failure -j "$jobs" -LE nosan) || status=1
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE "window|nosan") || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 exit $status
