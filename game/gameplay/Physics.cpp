@@ -10,6 +10,7 @@
 #include "network/Network.h"
 
 #include <OgreEntity.h>
+#include <OgreException.h>
 #include <OgreHardwareBuffer.h>
 #include <OgreLogManager.h>
 #include <OgreManualObject.h>
@@ -143,7 +144,14 @@ void CPhysics::InitNx()
     parameters[CONTINUOUS_CD] = 1.0f;
     parameters[VISUALIZATION_SCALE] = 1.0f;
     parameters[ADAPTIVE_FORCE] = 0.0f;
+    parameters[69] = 1.0f;  // jointed actors do not collide
+    parameters[70] = 1.0f;  // trigger-trigger reports
     parameters[CCD_EPSILON] = 0.01f;
+    parameters[75] = 0.001f;  // bounds noise level
+    parameters[76] = 5.0f;  // implicit sweep cache size
+    parameters[77] = 0.005f;  // default sleep energy
+    parameters[78] = 925.0f;  // fluid packets
+    parameters[79] = 4096.0f;  // fluid particles per step
     parameters[BOUNCE_THRESHOLD] = -3.0f;
 
     phys::SceneDesc desc;
@@ -161,6 +169,32 @@ void CPhysics::InitNx()
         scene->SetGroupCollisionFlag(pair[0], pair[1], false);
     for (const CONTACT_PAIR& pair : CONTACT_PAIRS)
         scene->SetActorGroupPairFlags(pair.a, pair.b, pair.flags);
+}
+
+const char* CPhysics::GetInitErrorText(int code)
+{
+    static const char* const texts[] = {
+        "Unable to find the PhysX libraries. The PhysX drivers are not installed correctly",
+        "The application supplied a version number that does not match with the libraries",
+        "The supplied SDK descriptor is invalid",
+        "A PhysX card was found, but there are problems when communicating with the card",
+        "A PhysX card was found, but it did not reset (or initialize) properly",
+        "A PhysX card was found, but it is already in use by another application"};
+    return code >= 1 && code <= 6 ? texts[code - 1] : "Unknown error";
+}
+
+void CPhysics::reportError(int, const std::string&, const char*, int) {}
+
+void CPhysics::reportAssertViolation(const std::string& message, const char* file, int line)
+{
+    // Exception number 9, as the other physics failures.
+    throw Ogre::Exception(9, message, "CPhysics::reportAssertViolation", "Physx Assert", file ? file : "", line);
+}
+
+void CPhysics::print(const std::string& message)
+{
+    if (Ogre::LogManager* log = Ogre::LogManager::getSingletonPtr())
+        log->logMessage(message, Ogre::LML_NORMAL);
 }
 
 void CPhysics::Simulate(float stepLength)
@@ -219,7 +253,7 @@ void CPhysics::onContactNotify(const phys::ContactEvent& pair)
         int otherGroup = other->IsReleased() ? -1 : other->GetGroup();
         CPlayer* player = dynamic_cast<CPlayer*>(e);
         if (player && own->GetGroup() == RAGDOLL && (otherGroup == WORLD || otherGroup == WALK_THROUGH))
-            player->OnRagdollBoneContact(own);
+            player->OnRagdollContact(own);
         e = EntityOf(own);
         CProjectile* projectile = dynamic_cast<CProjectile*>(e);
         if (projectile)

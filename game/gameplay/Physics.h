@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Ogre
@@ -78,6 +79,15 @@ public:
     void RenderDebug();
 
     static phys::GroupsMask GroupsMaskFromIndex(int index);
+
+    // Description of a physics start-up failure code (1..6, anything else unknown). The scene on
+    // Bullet cannot fail to start, so nothing throws with it.
+    static const char* GetInitErrorText(int code);
+    // Output of the physics: errors and warnings are ignored, a failed assertion throws an engine
+    // exception of type "Physx Assert", text goes to the engine log.
+    void reportError(int code, const std::string& message, const char* file, int line);
+    void reportAssertViolation(const std::string& message, const char* file, int line);
+    void print(const std::string& message);
 
     // Ragdoll builders: density 0 makes a static actor; groups 7.
     ActorHandle CreateCapsuleActor(const Ogre::Vector3& from, const Ogre::Vector3& to, float radius, float density);

@@ -83,7 +83,7 @@ void CPlayer::OnTouchFlag(CFlag* flag)
         game->GetGameMode()->OnFlagTouched(this, flag);
 }
 
-void CPlayer::OnRagdollBoneContact(phys::Actor* boneActor)
+void CPlayer::OnRagdollContact(phys::Actor* boneActor)
 {
     // The switch to the free ragdoll belongs to the ragdoll code.
     (void)boneActor;

@@ -21,7 +21,7 @@ public:
 
     virtual void OnTouchFlag(CFlag* flag);
     // A ragdoll bone touched world geometry.
-    void OnRagdollBoneContact(phys::Actor* boneActor);
+    void OnRagdollContact(phys::Actor* boneActor);
 
     void OnShapeHit(const phys::ControllerShapeHit& hit) override;
     void OnControllerHit(const phys::ControllersHit& hit) override;

@@ -141,6 +141,37 @@ TEST_F(MapObjects, TeamPortalsInCaptureTheFlag)
     EXPECT_TRUE(shot->IsHidden());
 }
 
+// The colour by the name's first word, without regard to case; no colour word counts as red.
+TEST_F(MapObjects, PortalColourByName)
+{
+    struct Case { const char* name; int index; } cases[] = {
+        {"red a", 0}, {"BLUE", 1}, {"Green portal", 2}, {"yellow", 3}, {"orange", 4}, {"cyan", 5}, {"PURPLE", 6},
+        {"portal", 0}, {"", 0}, {"re", 0}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CBlock> portal(CreateBlockEntity(c.name, Type("portal_exit.mesh"), Ogre::Vector3::ZERO, 0,
+                                                         false, false, 0));
+        EXPECT_EQ(c.index, static_cast<CPortal*>(portal.get())->GetColourIndex()) << c.name;
+    }
+}
+
+// Two portals on one spot: the shortest travel still ends in front of the destination.
+TEST_F(MapObjects, CoincidentPortals)
+{
+    Place<CPortal>("orange a", Type("portal.mesh"), Ogre::Vector3(0, 0, 0));
+    Place<CPortal>("orange b", Type("portal_exit.mesh"), Ogre::Vector3(0, 0, 0));
+    CPlayer* p = AddPlayer(Ogre::Vector3(15, 4.1f, 20));
+    ASSERT_GE(WalkUntilHidden(p, Ogre::Vector3(0, 0, -20), 100), 0);
+    int steps = 0;
+    while (p->IsHidden() && steps < 20)
+    {
+        Step();
+        ++steps;
+    }
+    EXPECT_FALSE(p->IsHidden());
+    EXPECT_TRUE(p->GetPosition().positionEquals(Ogre::Vector3(15, 4.1f, 5), 0.05f)) << p->GetPosition();
+}
+
 // Without a portal of its colour an entrance does nothing.
 TEST_F(MapObjects, PortalWithoutDestination)
 {

@@ -190,6 +190,48 @@ TEST_F(GameplayTest, ContactWithReleasedActorSkipsItsSide)
     EXPECT_TRUE(a->GetActor() == nullptr || b->GetActor() == nullptr);
 }
 
+// A pair reported without contact points gives the projectile zero point and normal.
+TEST_F(GameplayTest, ContactWithoutPoints)
+{
+    phys::Actor* world = StaticBox(Scene(), Ogre::Vector3(0, -1, 0), Ogre::Vector3(50, 1, 50), WORLD);
+    RecordingProjectile* p = new RecordingProjectile();
+    game->AddEntity(p);
+    p->SetActor(MakeBall(phys::Vec3(0, 5, 0)));
+    phys::ContactEvent pair;
+    pair.actors[0] = world;
+    pair.actors[1] = p->GetActor();
+    pair.events = phys::NOTIFY_ON_START_TOUCH;
+    pair.point = phys::Vec3(1, 2, 3);
+    pair.normal[1] = phys::Vec3(0, 1, 0);
+    Physics().onContactNotify(pair);
+    ASSERT_EQ(1u, p->normals.size());
+    EXPECT_EQ(Ogre::Vector3::ZERO, p->normals[0]);
+    EXPECT_EQ(nullptr, p->others[0]);
+}
+
+// The physics output: the start-up failure texts by code, and an assertion as an engine
+// exception.
+TEST_F(GameplayTest, OutputAndFailureTexts)
+{
+    EXPECT_STREQ("Unable to find the PhysX libraries. The PhysX drivers are not installed correctly",
+                 CPhysics::GetInitErrorText(1));
+    EXPECT_STREQ("A PhysX card was found, but it is already in use by another application", CPhysics::GetInitErrorText(6));
+    for (int code : {0, 7, -1})
+        EXPECT_STREQ("Unknown error", CPhysics::GetInitErrorText(code));
+    Physics().reportError(1, "ignored", "file", 1);
+    try
+    {
+        Physics().reportAssertViolation("broken", "Scene.cpp", 12);
+        ADD_FAILURE();
+    }
+    catch (const Ogre::Exception& e)
+    {
+        EXPECT_EQ("broken", e.getDescription());
+        EXPECT_EQ("CPhysics::reportAssertViolation", e.getSource());
+        EXPECT_NE(std::string::npos, e.getFullDescription().find("Physx Assert")) << e.getFullDescription();
+    }
+}
+
 // Simulate(0) moves nothing and reports nothing.
 TEST_F(GameplayTest, ZeroStepFiresNothing)
 {
@@ -280,10 +322,12 @@ TEST_F(GameplayTest, DebugRender)
 // Parameters by number: the ones the scene honours take effect, unknown numbers are refused.
 TEST_F(GameplayTest, ParametersByNumber)
 {
-    EXPECT_FLOAT_EQ(-3.0f, Physics().GetParameter(4));
-    EXPECT_FLOAT_EQ(1.0f, Physics().GetParameter(8));
-    EXPECT_FLOAT_EQ(0.01f, Physics().GetParameter(73));
-    EXPECT_FLOAT_EQ(7.0f, Physics().GetParameter(7));
+    // The values set at start and the defaults the console shows.
+    struct Case { int number; float value; } cases[] = {
+        {1, 0.025f}, {2, 0.0225f}, {4, -3.0f}, {7, 7.0f}, {8, 1.0f}, {9, 1.0f}, {68, 0.0f}, {69, 1.0f},
+        {73, 0.01f}, {75, 0.001f}, {76, 5.0f}, {79, 4096.0f}, {97, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.value, Physics().GetParameter(c.number)) << c.number;
     EXPECT_FALSE(Physics().SetParameter(98, 1));
     EXPECT_FALSE(Physics().SetParameter(-1, 1));
     EXPECT_EQ(0.0f, Physics().GetParameter(200));

@@ -161,6 +161,8 @@ Vec3 Controller::GetPosition() const { return position; }
 
 void Controller::SetPosition(const Vec3& p)
 {
+    if (!p.IsFinite())
+        return;
     position = p;
     PlaceActor(true);
 }
@@ -258,7 +260,7 @@ bool Controller::SlidePass(const Vec3& disp, uint32_t groups, float minDistance,
 unsigned Controller::Move(const Vec3& disp, uint32_t activeGroups, float minDistance, float, const GroupsMask* mask)
 {
     flags = 0;
-    if (!actor || !actor->data || actor->data->released)
+    if (!actor || !actor->data || actor->data->released || !disp.IsFinite())
         return 0;
     const Vec3 start = position;
     const Vec3 side(disp.x, 0, disp.z);

@@ -109,6 +109,7 @@ struct SceneData
     void DestroyActor(Actor* actor);
     void DestroyJoint(Joint* joint);
     void ApplyDistanceJoints(float dt);
+    void ApplyJointSprings(float dt);
     void CollectContacts();
     void CollectTriggers();
     int Overlap(btCollisionShape& shape, const btTransform& pose, ShapesType types, int maxShapes, Actor** out,

@@ -339,6 +339,13 @@ void SceneData::DestroyActor(Actor* actor)
             if (other == actor)
                 other = nullptr;
     }
+    // Events of a step not yet dispatched must not point at it.
+    triggerEvents.erase(std::remove_if(triggerEvents.begin(), triggerEvents.end(),
+                                       [actor](const TriggerEvent& e) { return e.trigger == actor || e.other == actor; }),
+                        triggerEvents.end());
+    contactEvents.erase(std::remove_if(contactEvents.begin(), contactEvents.end(),
+                                       [actor](const ContactEvent& e) { return e.actors[0] == actor || e.actors[1] == actor; }),
+                        contactEvents.end());
     RemoveFromWorld(*a);
     actors.erase(a->serial);
     delete a->body;
@@ -390,6 +397,41 @@ void SceneData::ApplyDistanceJoints(float dt)
         b->body->activate(true);
         a->body->applyCentralImpulse(-n * impulse);
         b->body->applyCentralImpulse(n * impulse);
+    }
+}
+
+// Spherical joint springs: a torque toward the relative rotation of the joint's creation and a
+// damper on the relative spin, as one impulse per step (the damper implicit, so stiff settings on
+// light bodies stay stable).
+void SceneData::ApplyJointSprings(float dt)
+{
+    for (Joint* j : joints)
+    {
+        const JointDesc& d = j->desc;
+        if (d.type != JOINT_SPHERICAL || j->released || !d.actors[0] || !d.actors[1] ||
+            (d.springStiffness <= 0 && d.springDamping <= 0))
+            continue;
+        btRigidBody* a = d.actors[0]->data->body;
+        btRigidBody* b = d.actors[1]->data->body;
+        if (!a->isActive() && !b->isActive())
+            continue;
+        btMatrix3x3 k = a->getInvInertiaTensorWorld() + b->getInvInertiaTensorWorld();
+        if (k[0].isZero() && k[1].isZero() && k[2].isZero())
+            continue;
+        const btQuaternion target = a->getOrientation() * ToBt(j->rest);
+        btQuaternion error = b->getOrientation() * target.inverse();
+        if (error.getW() < 0)
+            error = -error;
+        btVector3 angle(0, 0, 0);
+        btScalar s = btVector3(error.getX(), error.getY(), error.getZ()).length();
+        if (s > btScalar(1e-9))
+            angle = btVector3(error.getX(), error.getY(), error.getZ()) * (error.getAngle() / s);
+        btVector3 spin = b->getAngularVelocity() - a->getAngularVelocity();
+        btMatrix3x3 implicit = btMatrix3x3::getIdentity() + k * (d.springDamping * dt);
+        btVector3 spinAfter = implicit.inverse() * (spin - k * angle * (d.springStiffness * dt));
+        btVector3 impulse = -(angle * d.springStiffness + spinAfter * d.springDamping) * dt;
+        b->applyTorqueImpulse(impulse);
+        a->applyTorqueImpulse(-impulse);
     }
 }
 
@@ -803,8 +845,7 @@ Joint* Scene::CreateJoint(const JointDesc& desc)
             btScalar twist = std::max(std::fabs(desc.twistLow), std::fabs(desc.twistHigh));
             c->setLimit(desc.swingLimit, desc.swingLimit, twist, btScalar(0.9), btScalar(0.3),
                         btScalar(1.0) - desc.limitRestitution * btScalar(0.5));
-            if (desc.springDamping > 0)
-                c->setDamping(desc.springDamping * btScalar(0.01));
+            joint->rest = FromBt(a->body->getOrientation().inverse() * b->body->getOrientation());
             constraint = c;
         }
         else
@@ -908,6 +949,7 @@ void Scene::Simulate(float dt)
             a->velocityBefore = a->body->getLinearVelocity();
     }
     d.ApplyDistanceJoints(dt);
+    d.ApplyJointSprings(dt);
     d.world->stepSimulation(dt, 0);
     const btScalar maxW = d.desc.maxAngularVelocity;
     for (auto& entry : d.actors)
@@ -953,7 +995,7 @@ bool RaySegment(const Vec3& origin, const Vec3& direction, float maxDistance, bt
                 btScalar& length)
 {
     dir = ToBt(direction);
-    if (dir.length2() < btScalar(1e-12) || !(maxDistance > 0))
+    if (!origin.IsFinite() || !direction.IsFinite() || dir.length2() < btScalar(1e-12) || !(maxDistance > 0))
         return false;
     dir.normalize();
     length = std::min(maxDistance, 1e5f);
@@ -1131,6 +1173,8 @@ Quat Actor::GetGlobalOrientation() const { return GetGlobalPose().orientation; }
 
 void Actor::SetGlobalPose(const Pose& pose)
 {
+    if (!pose.position.IsFinite())
+        return;
     btTransform t = btTransform(NormalisedRotation(pose.orientation), ToBt(pose.position)) * data->local;
     data->body->setCenterOfMassTransform(t);
     data->body->setInterpolationWorldTransform(t);
@@ -1153,6 +1197,8 @@ void Actor::SetGlobalOrientation(const Quat& q)
 
 void Actor::MoveGlobalPose(const Pose& pose)
 {
+    if (!pose.position.IsFinite())
+        return;
     btTransform t = btTransform(NormalisedRotation(pose.orientation), ToBt(pose.position)) * data->local;
     data->body->setWorldTransform(t);
     data->scene->UpdateAabb(*data);
@@ -1160,25 +1206,24 @@ void Actor::MoveGlobalPose(const Pose& pose)
 
 Vec3 Actor::GetLinearVelocity() const { return FromBt(data->body->getLinearVelocity()); }
 
-void Actor::SetLinearVelocity(const Vec3& v)
+namespace
 {
-    if (data->isStatic)
+// Velocities of bodies only, and finite ones only; a colliding body wakes.
+void SetBodyVelocity(ActorData& a, const Vec3& v, void (btRigidBody::*set)(const btVector3&))
+{
+    if (a.isStatic || !v.IsFinite())
         return;
-    data->body->setLinearVelocity(ToBt(v));
-    if (data->collision)
-        data->body->activate(true);
+    (a.body->*set)(ToBt(v));
+    if (a.collision)
+        a.body->activate(true);
 }
+}
+
+void Actor::SetLinearVelocity(const Vec3& v) { SetBodyVelocity(*data, v, &btRigidBody::setLinearVelocity); }
 
 Vec3 Actor::GetAngularVelocity() const { return FromBt(data->body->getAngularVelocity()); }
 
-void Actor::SetAngularVelocity(const Vec3& v)
-{
-    if (data->isStatic)
-        return;
-    data->body->setAngularVelocity(ToBt(v));
-    if (data->collision)
-        data->body->activate(true);
-}
+void Actor::SetAngularVelocity(const Vec3& v) { SetBodyVelocity(*data, v, &btRigidBody::setAngularVelocity); }
 
 bool Actor::IsCollisionEnabled() const { return data->collision; }
 

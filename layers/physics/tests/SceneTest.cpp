@@ -331,24 +331,33 @@ TEST(SceneJoints, DistanceJointLimitsOnlyMaximum)
     }
 }
 
+namespace
+{
+// A box hanging under a fixed one, the joint between them at (0, 9.5, 0); the box is actor 1.
+JointDesc HangingJoint(Scene& scene, JointType type, const Vec3& axis)
+{
+    ActorDesc fixed;
+    fixed.shape.type = SHAPE_BOX;
+    fixed.shape.halfExtents = Vec3(0.5f, 0.5f, 0.5f);
+    fixed.pose.position = Vec3(0, 10, 0);
+    JointDesc j;
+    j.type = type;
+    j.actors[0] = scene.CreateActor(fixed);
+    j.actors[1] = AddDynamicBox(scene, Vec3(0, 8, 0), Vec3(0.5f, 1.5f, 0.5f), 7);
+    j.globalAnchor = Vec3(0, 9.5f, 0);
+    j.globalAxis = axis;
+    return j;
+}
+}
+
 // Spherical and revolute joints hold two bodies together at the anchor.
 TEST(SceneJoints, RagdollJointsHold)
 {
     for (JointType type : {JOINT_SPHERICAL, JOINT_REVOLUTE})
     {
         Scene scene;
-        ActorDesc fixed;
-        fixed.shape.type = SHAPE_BOX;
-        fixed.shape.halfExtents = Vec3(0.5f, 0.5f, 0.5f);
-        fixed.pose.position = Vec3(0, 10, 0);
-        Actor* a = scene.CreateActor(fixed);
-        Actor* b = AddDynamicBox(scene, Vec3(0, 8, 0), Vec3(0.5f, 1.5f, 0.5f), 7);
-        JointDesc j;
-        j.type = type;
-        j.actors[0] = a;
-        j.actors[1] = b;
-        j.globalAnchor = Vec3(0, 9.5f, 0);
-        j.globalAxis = Vec3(0, 0, 1);
+        JointDesc j = HangingJoint(scene, type, Vec3(0, 0, 1));
+        Actor* b = j.actors[1];
         j.swingLimit = 0.5f;
         j.twistLow = -0.5f;
         j.twistHigh = 0.5f;
@@ -520,18 +529,8 @@ TEST(SceneJoints, RevoluteLimitsFollowTheAxis)
     {
         Scene scene;
         scene.SetGravity(Vec3(0, 0, 0));
-        ActorDesc fixed;
-        fixed.shape.type = SHAPE_BOX;
-        fixed.shape.halfExtents = Vec3(0.5f, 0.5f, 0.5f);
-        fixed.pose.position = Vec3(0, 10, 0);
-        Actor* a = scene.CreateActor(fixed);
-        Actor* b = AddDynamicBox(scene, Vec3(0, 8, 0), Vec3(0.5f, 1.5f, 0.5f), 7);
-        JointDesc j;
-        j.type = JOINT_REVOLUTE;
-        j.actors[0] = a;
-        j.actors[1] = b;
-        j.globalAnchor = Vec3(0, 9.5f, 0);
-        j.globalAxis = Vec3(0, 0, 1);
+        JointDesc j = HangingJoint(scene, JOINT_REVOLUTE, Vec3(0, 0, 1));
+        Actor* b = j.actors[1];
         j.twistLow = 0.0f;
         j.twistHigh = 0.5f;
         ASSERT_NE(nullptr, scene.CreateJoint(j));
@@ -551,4 +550,86 @@ TEST(SceneJoints, RevoluteLimitsFollowTheAxis)
             EXPECT_GT(highest, 0.35f);
         EXPECT_LT(highest, 0.65f);
     }
+}
+
+// Spherical springs damp the relative spin and pull back toward the rest pose; without them the
+// twist goes on.
+TEST(SceneJoints, SphericalSpringsDampTheTwist)
+{
+    for (bool springs : {false, true})
+    {
+        Scene scene;
+        scene.SetGravity(Vec3(0, 0, 0));
+        JointDesc j = HangingJoint(scene, JOINT_SPHERICAL, Vec3(0, 1, 0));
+        j.swingLimit = 1.0f;
+        j.twistLow = -2.0f;
+        j.twistHigh = 2.0f;
+        if (springs)
+        {
+            j.springStiffness = 0.5f;
+            j.springDamping = 1.0f;
+        }
+        ASSERT_NE(nullptr, scene.CreateJoint(j));
+        Actor* box = j.actors[1];
+        box->SetAngularVelocity(Vec3(0, 0.5f, 0));
+        for (int i = 0; i < 67; ++i)
+            scene.Simulate(DT);
+        Quat q = box->GetGlobalOrientation();
+        float twist = 2.0f * std::atan2(q.y, q.w);
+        float spin = box->GetAngularVelocity().y;
+        if (springs)
+        {
+            EXPECT_LT(std::fabs(spin), 0.2f);
+            EXPECT_LT(twist, 0.3f);
+        }
+        else
+        {
+            EXPECT_GT(spin, 0.45f);
+            EXPECT_GT(twist, 0.4f);
+        }
+    }
+}
+
+// An actor released between the step and the dispatch takes its events with it.
+TEST_F(EventScene, ReleaseBeforeDispatchDropsItsEvents)
+{
+    Actor* a = AddDynamicSphere(scene, Vec3(0, 0.5f, 0), 0.5f, 8);
+    AddDynamicSphere(scene, Vec3(3, 0.5f, 0), 0.5f, 8);
+    Actor* trigger = AddTrigger(scene, Vec3(0, 0.5f, 0), Vec3(2, 2, 2), 12);
+    scene.Simulate(DT);
+    ASSERT_EQ(2u, scene.GetContactEvents().size());
+    ASSERT_EQ(1u, scene.GetTriggerEvents().size());
+    scene.ReleaseActor(trigger);
+    EXPECT_TRUE(scene.GetTriggerEvents().empty());
+    scene.ReleaseActor(a);
+    ASSERT_EQ(1u, scene.GetContactEvents().size());
+    EXPECT_TRUE(scene.GetContactEvents()[0].actors[0] != a && scene.GetContactEvents()[0].actors[1] != a);
+}
+
+// Positions, velocities, moves and rays that are not finite change nothing and find nothing.
+TEST(SceneActors, NonFiniteInputsAreIgnored)
+{
+    Scene scene;
+    AddFloor(scene, -100, -100, 100, 100, 0, 1);
+    Actor* ball = AddDynamicSphere(scene, Vec3(0, 5, 0), 0.5f, 8);
+    ControllerDesc cd;
+    cd.position = Vec3(10, 4.1f, 0);
+    Controller* walker = scene.CreateController(cd);
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        ball->SetGlobalPosition(Vec3(bad, 0, 0));
+        ball->SetLinearVelocity(Vec3(0, bad, 0));
+        ball->SetAngularVelocity(Vec3(0, 0, bad));
+        EXPECT_EQ(0u, walker->Move(Vec3(bad, 0, 1), ~0u));
+        walker->SetPosition(Vec3(0, bad, 0));
+        walker->GetActor()->MoveGlobalPose(Pose{Vec3(bad, 1, 1), Quat()});
+        RaycastHit hit;
+        EXPECT_EQ(nullptr, scene.RaycastClosestShape(Vec3(bad, 10, 0), Vec3(0, -1, 0), ALL_SHAPES, hit));
+        EXPECT_FALSE(scene.RaycastAnyShape(Vec3(0, 10, 0), Vec3(0, bad, 0), ALL_SHAPES));
+    }
+    EXPECT_EQ(Vec3(0, 5, 0), ball->GetGlobalPosition());
+    EXPECT_EQ(Vec3(10, 4.1f, 0), walker->GetPosition());
+    scene.Simulate(DT);
+    EXPECT_TRUE(ball->GetGlobalPosition().IsFinite() && ball->GetLinearVelocity().IsFinite());
+    EXPECT_EQ(Vec3(10, 4.1f, 0), walker->GetActor()->GetGlobalPosition());
 }

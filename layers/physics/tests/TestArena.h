@@ -73,26 +73,31 @@ inline void AddArena(Scene& scene, float size, int group)
     AddMesh(scene, p, i, group);
 }
 
-inline Actor* AddDynamicSphere(Scene& scene, const Vec3& at, float radius, int group)
+// A body of density 1 with the given shape.
+inline Actor* AddDynamic(Scene& scene, const ShapeDesc& shape, const Vec3& at, int group)
 {
     ActorDesc desc;
-    desc.shape.type = SHAPE_SPHERE;
-    desc.shape.radius = radius;
+    desc.shape = shape;
     desc.pose.position = at;
     desc.density = 1.0f;
     desc.group = group;
     return scene.CreateActor(desc);
 }
 
+inline Actor* AddDynamicSphere(Scene& scene, const Vec3& at, float radius, int group)
+{
+    ShapeDesc shape;
+    shape.type = SHAPE_SPHERE;
+    shape.radius = radius;
+    return AddDynamic(scene, shape, at, group);
+}
+
 inline Actor* AddDynamicBox(Scene& scene, const Vec3& at, const Vec3& half, int group)
 {
-    ActorDesc desc;
-    desc.shape.type = SHAPE_BOX;
-    desc.shape.halfExtents = half;
-    desc.pose.position = at;
-    desc.density = 1.0f;
-    desc.group = group;
-    return scene.CreateActor(desc);
+    ShapeDesc shape;
+    shape.type = SHAPE_BOX;
+    shape.halfExtents = half;
+    return AddDynamic(scene, shape, at, group);
 }
 
 // Moves a controller as the player does: own gravity, standing clears the fall, and a short

@@ -61,10 +61,10 @@ class Controller
 {
 public:
     // Moves by disp against the actors whose group bit is in activeGroups (controllers
-    // included) and returns the collision flags.
+    // included) and returns the collision flags; a displacement that is not finite moves nothing.
     unsigned Move(const Vec3& disp, uint32_t activeGroups, float minDistance = 0.01f, float sharpness = 1.0f,
                   const GroupsMask* mask = nullptr);
-    // Teleport, no sweep.
+    // Teleport, no sweep; a position that is not finite is ignored.
     void SetPosition(const Vec3& position);
     Vec3 GetPosition() const;
     Actor* GetActor() const { return actor; }

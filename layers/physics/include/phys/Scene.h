@@ -89,7 +89,8 @@ public:
     Vec3 GetGlobalPosition() const;
     Quat GetGlobalOrientation() const;
     Pose GetGlobalPose() const;
-    // Pose setters teleport: no velocity is implied for the step.
+    // Pose setters teleport: no velocity is implied for the step. Poses and velocities that are
+    // not finite are ignored.
     void SetGlobalPosition(const Vec3& p);
     void SetGlobalOrientation(const Quat& q);
     void SetGlobalPose(const Pose& pose);
@@ -164,6 +165,7 @@ private:
     JointDesc desc;
     void* native = nullptr;
     bool released = false;
+    Quat rest;  // spherical: the second body's rotation relative to the first's at creation
 };
 
 // A trigger entered by an actor during the last step.

@@ -23,6 +23,7 @@ struct Vec3
     float Dot(const Vec3& o) const { return x * o.x + y * o.y + z * o.z; }
     Vec3 Cross(const Vec3& o) const { return Vec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
     float Length() const { return std::sqrt(Dot(*this)); }
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
 // Rotation quaternion in w, x, y, z order (the engine's order).
