@@ -13,8 +13,14 @@ namespace mediagen
 
 Output::Output(const std::string& mediaRoot) : root(mediaRoot) {}
 
-std::string Output::Path(const std::string& relative) const
+namespace
 {
+const char* Manifest = "mediagen-manifest.txt";
+}
+
+std::string Output::Path(const std::string& relative)
+{
+    written.insert(relative);
     std::filesystem::path p = std::filesystem::path(root) / relative;
     std::filesystem::create_directories(p.parent_path());
     return p.string();
@@ -75,6 +81,19 @@ void Output::Flush()
     for (const auto& [relative, text] : scripts)
         Text(relative, text);
     scripts.clear();
+    const std::filesystem::path manifest = std::filesystem::path(root) / Manifest;
+    {
+        std::ifstream previous(manifest);
+        std::string line;
+        while (std::getline(previous, line))
+            if (!line.empty() && !written.count(line) && line.find("..") == std::string::npos)
+                std::filesystem::remove(std::filesystem::path(root) / line);
+    }
+    std::ofstream list(manifest, std::ios::trunc);
+    for (const std::string& relative : written)
+        list << relative << "\n";
+    if (!list)
+        throw std::runtime_error("cannot write the media manifest");
 }
 
 } // namespace mediagen

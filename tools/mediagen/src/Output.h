@@ -5,6 +5,7 @@
 #include "MeshBuilder.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ class Output
 public:
     explicit Output(const std::string& mediaRoot);
 
-    // Full path of a file under the media root ("meshes/player.mesh").
-    std::string Path(const std::string& relative) const;
+    // Full path of a file about to be written under the media root ("meshes/player.mesh").
+    std::string Path(const std::string& relative);
 
     // Builds and saves a mesh under media/<dir>/<name> (dir "meshes" or "blocks/<theme>").
     Ogre::MeshPtr Mesh(MeshBuilder& builder, const std::string& name, const std::string& dir = "meshes",
@@ -29,6 +30,8 @@ public:
     void Script(const std::string& relative, const std::string& text);
     // Writes a whole text file at once.
     void Text(const std::string& relative, const std::string& text);
+    // Writes the scripts and the list of files made by this run, and removes the files an earlier
+    // run made that this one did not (renamed or dropped media); other files are left alone.
     void Flush();
 
     const std::vector<std::string>& MeshNames() const { return meshNames; }
@@ -37,6 +40,7 @@ private:
     std::string root;
     std::map<std::string, std::string> scripts;
     std::vector<std::string> meshNames;
+    std::set<std::string> written;
 };
 
 // The generator's parts, in the order main runs them.

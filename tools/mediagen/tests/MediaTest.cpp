@@ -203,10 +203,72 @@ TEST_F(MediaTest, PlayerLayoutSuitsTheRagdoll)
     EXPECT_GT(pos("poignet_gauche").x, pos("bras_gauche").x + 1.5f);
     EXPECT_LT(pos("poignet_droite").x, pos("bras_droite").x - 1.5f);
     EXPECT_GT(pos("end_leftfeet").z, pos("cheville_gauche").z + 1.0f);
+    // The upper body turns onto the aim about the first vertebra's local X axis: it must stand upright.
+    const Ogre::Vector3 twistAxis = skel->getBone("vertebre_1")->_getDerivedOrientation() * Ogre::Vector3::UNIT_X;
+    EXPECT_GT(twistAxis.y, 0.99f);
     const Ogre::AxisAlignedBox box = mesh->getBounds();
     // The bounds are padded evenly for the animations: feet at 0, head at about 8.
     EXPECT_NEAR(box.getMaximum().y + box.getMinimum().y, 8.0f, 0.3f);
     EXPECT_LT(box.getMinimum().y, -2.0f);
+}
+
+// Builds the game's two pose dials on a copy of the player skeleton (the table the game uses).
+void AddWeaponDials(const Ogre::SkeletonPtr& skel)
+{
+    struct Row
+    {
+        const char* anim;
+        const char* bone;
+        Ogre::Vector3 axis;
+        float k0, k25, k100; // degrees at 0, 0.25 and 1.0 (none at 0.5)
+        bool has0, has25;
+    };
+    const Row rows[] = {
+        {"WeaponRotation", "poignet_gauche", {0, 0, 1}, 0, 0, -90, false, false},
+        {"WeaponRotation", "poignet_droite", {0, 0, 1}, 0, 0, -90, false, false},
+        {"WeaponElevation", "vertebre_2", {0, 0, 1}, 7.5f, 7.5f, -15, true, true},
+        {"WeaponElevation", "vertebre_3", {0, 0, 1}, 7.5f, 7.5f, -15, true, true},
+        {"WeaponElevation", "vertebre_4", {0, 0, 1}, -7.5f, -7.5f, 15, true, true},
+        {"WeaponElevation", "vertebre_5", {0, 0, 1}, -7.5f, -7.5f, 15, true, true},
+        {"WeaponElevation", "poignet_droite", {0, -1, 0}, -60, -15, 30, true, true},
+        {"WeaponElevation", "poignet_gauche", {0, -1, 0}, -60, -15, 30, true, true}};
+    for (const Row& r : rows)
+    {
+        Ogre::Animation* a = skel->hasAnimation(r.anim) ? skel->getAnimation(r.anim) : skel->createAnimation(r.anim, 1.0f);
+        Ogre::Bone* b = skel->getBone(r.bone);
+        Ogre::NodeAnimationTrack* t = a->createNodeTrack(b->getHandle(), b);
+        auto key = [&](float time, bool has, float deg) {
+            Ogre::TransformKeyFrame* k = t->createNodeKeyFrame(time);
+            if (has)
+                k->setRotation(Ogre::Quaternion(Ogre::Degree(deg), r.axis.normalisedCopy()));
+        };
+        key(0, r.has0, r.k0);
+        key(0.25f, r.has25, r.k25);
+        key(0.5f, false, 0);
+        key(1.0f, true, r.k100);
+    }
+}
+
+TEST_F(MediaTest, ElevationDialTurnsTheHeldGunWithTheAim)
+{
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    AddWeaponDials(skel);
+    // The dial's time is pitch / 180 + 0.5; the hold is a right-handed gun.
+    for (const float pitch : {-45.0f, 0.0f, 45.0f})
+    {
+        skel->reset(true);
+        skel->getAnimation("holdmg1hand")->apply(skel.get(), 0, 1);
+        skel->getAnimation("WeaponElevation")->apply(skel.get(), pitch / 180 + 0.5f, 1);
+        skel->getAnimation("WeaponRotation")->apply(skel.get(), 0, 1);
+        // A right-hand gun's barrel is its mesh -X; the mesh hangs turned 180 degrees about X, which keeps X.
+        const Ogre::Vector3 barrel = skel->getBone("poignet_droite")->_getDerivedOrientation() * Ogre::Vector3::NEGATIVE_UNIT_X;
+        const float elevation = Ogre::Math::ASin(barrel.y).valueDegrees();
+        EXPECT_NEAR(elevation, pitch, 8.0f) << "pitch " << pitch;
+        EXPECT_GT(barrel.z, 0.6f) << "the gun points forward at pitch " << pitch;
+    }
+    skel->reset(true);
+    skel->removeAnimation("WeaponElevation");
+    skel->removeAnimation("WeaponRotation");
 }
 
 TEST_F(MediaTest, GibPartsHaveTheirSameNamedBones)
@@ -406,6 +468,32 @@ TEST(OutputSound, WritesAPlayableWaveFile)
     EXPECT_EQ(sample(1), 16384);
     EXPECT_EQ(sample(2), -32767);
     EXPECT_EQ(sample(3), 32767); // clamped
+}
+
+TEST(OutputManifest, RemovesOnlyWhatAnEarlierRunMadeAndThisOneDidNot)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tarn-mediagen-manifest-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    std::ofstream(dir / "meshes" / "foreign.txt") << "made by someone else";
+    {
+        mediagen::Output first(dir.string());
+        first.Text("meshes/kept.txt", "1");
+        first.Text("meshes/dropped.txt", "1");
+        first.Flush();
+    }
+    {
+        mediagen::Output second(dir.string());
+        second.Text("meshes/kept.txt", "2");
+        second.Flush();
+    }
+    const bool kept = std::filesystem::exists(dir / "meshes" / "kept.txt");
+    const bool dropped = std::filesystem::exists(dir / "meshes" / "dropped.txt");
+    const bool foreign = std::filesystem::exists(dir / "meshes" / "foreign.txt");
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(dropped);
+    EXPECT_TRUE(foreign);
 }
 
 } // namespace
