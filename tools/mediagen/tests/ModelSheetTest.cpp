@@ -318,6 +318,66 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
     Save(Render(Camera(scene, Vector3(92, 40, -40), Vector3(14, 0, -40), 50), 1600, 1000), 1600, 1000,
          "modelsheet_animations.png");
 
+    // A small arena in each theme: floor, walls and the border strip as the world builds them, some blocks.
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+    {
+        scene = engine.NewScene();
+        const float W = 120, H = 80, h = 30;
+        auto quad = [&](const std::string& material, Vector3 o, Vector3 e1, Vector3 e2, bool flip) {
+            Ogre::MaterialPtr m = Ogre::MaterialManager::getSingleton()
+                                      .getByName(material)
+                                      ->clone(material + std::to_string(++entityCounter), true, "Blocks");
+            const std::string tex = material == "World/Floor" ? "floor.png" : material == "World/Walls" ? "walls.png" : "border.png";
+            m->applyTextureAliases({{"MainTexture", theme.directory + "/" + tex}});
+            Ogre::ManualObject* q = scene->createManualObject();
+            q->begin(m->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, "Blocks");
+            Vector3 n = e2.crossProduct(e1).normalisedCopy() * (flip ? -1.0f : 1.0f);
+            const float u = e1.length() / 10, v = e2.length() / 10;
+            const std::pair<Vector3, Ogre::Vector2> corners[] = {
+                {o, {0, 0}}, {o + e2, {0, v}}, {o + e1 + e2, {u, v}}, {o + e1, {u, 0}}};
+            for (const auto& [p, t] : corners)
+            {
+                q->position(p);
+                q->normal(n);
+                q->textureCoord(t);
+            }
+            if (flip)
+                q->quad(3, 2, 1, 0);
+            else
+                q->quad(0, 1, 2, 3);
+            q->end();
+            scene->getRootSceneNode()->createChildSceneNode()->attachObject(q);
+        };
+        quad("World/Floor", {0, 0, 0}, {W, 0, 0}, {0, 0, H}, false);
+        quad("World/Walls", {0, h, 0}, {W, 0, 0}, {0, -h, 0}, false);
+        quad("World/Border", {0, h, 0}, {W, 0, 0}, {0, 0, -30}, true);
+        quad("World/Walls", {0, h, 0}, {0, 0, H}, {0, -h, 0}, true);
+        quad("World/Border", {0, h, 0}, {0, 0, H}, {-30, 0, 0}, false);
+        quad("World/Walls", {W, h, 0}, {0, 0, H}, {0, -h, 0}, false);
+        quad("World/Border", {W, h, 0}, {0, 0, H}, {30, 0, 0}, true);
+        quad("World/Border", {0, h, 0}, {-30, 0, 0}, {0, 0, -30}, false);
+        quad("World/Border", {W, h, 0}, {30, 0, 0}, {0, 0, -30}, true);
+        const std::string d = theme.directory + "/";
+        const std::pair<const char*, Vector3> blocks[] = {
+            {"wall_big_1.mesh", {10, 0, 20}},       {"wall_big_1_window.mesh", {20, 0, 20}},
+            {"wall_big_1_column.mesh", {30, 0, 20}}, {"wall_big_fusion.mesh", {40, 0, 20}},
+            {"wall_big_2.mesh", {50, 0, 20}},        {"cube_1.mesh", {80, 0, 10}},
+            {"cube_2.mesh", {90, 0, 10}},            {"cube_3.mesh", {80, 0, 20}},
+            {"ramp_1.mesh", {70, 0, 30}},            {"ramp_2_steep.mesh", {100, 0, 10}},
+            {"box_1.mesh", {20, 0, 50}},             {"box_2.mesh", {30, 0, 50}},
+            {"box_3.mesh", {20, 0, 60}},             {"obstacle_large_1.mesh", {60, 0, 50}},
+            {"obstacle_medium_1.mesh", {90, 0, 60}}, {"wall_small_1.mesh", {40, 0, 60}},
+            {"wall_small_1_corner.mesh", {50, 0, 60}}, {"obstacle_small_1.mesh", {100, 0, 50}}};
+        for (const auto& [mesh, at] : blocks)
+            Place(scene, d + mesh, at, 0, "Blocks");
+        Player(scene, Vector3(65, 0, 40), 200, red, {{"holdmg1hand", 0}, {"run", 0.3f}});
+        Player(scene, Vector3(75, 0, 65), 160, blue, {{"holdkatana", 0}});
+        Place(scene, "jumppad_high.mesh", Vector3(10, 0, 30), 0, "Blocks");
+        Place(scene, "player_spawn_red.mesh", Vector3(100, 0, 30), 0, "Blocks");
+        Save(Render(Camera(scene, Vector3(60, 95, 150), Vector3(60, 0, 35), 50), 1600, 1000), 1600, 1000,
+             theme.directory == "desert" ? "modelsheet_arena_desert.png" : "modelsheet_arena_jungle.png");
+    }
+
     // Blocks: a row per theme and group.
     scene = engine.NewScene();
     float z = 0;
