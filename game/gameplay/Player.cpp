@@ -29,7 +29,8 @@ CPlayer::CPlayer() : CEntity("CPlayer")
 
 CPlayer::~CPlayer()
 {
-    if (controller)
+    // Without the physics service its scene and the controller are gone already.
+    if (controller && CPhysics::getSingletonPtr())
         controller->SetHitReport(nullptr);
 }
 

@@ -127,8 +127,8 @@ float ShapeVolume(const ShapeDesc& s)
     }
 }
 
-// Collects the actors whose shapes meet a query shape, or whose bounds meet its bounds.
-struct OverlapCollector : public btCollisionWorld::ContactResultCallback
+// A query's filter and the actors it found, by creation number.
+struct QueryFilter
 {
     const SceneData& scene;
     ShapesType types;
@@ -136,15 +136,22 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback
     const GroupsMask* mask;
     std::set<unsigned> found;
 
-    OverlapCollector(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask)
+    QueryFilter(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask)
         : scene(scene), types(types), groups(groups), mask(mask)
     {
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override
+    bool Accepts(const btBroadphaseProxy* proxy) const
     {
-        const ActorData* a = SceneData::Of(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return scene.QueryAccepts(a, types, groups, mask);
+        return scene.QueryAccepts(SceneData::Of(static_cast<btCollisionObject*>(proxy->m_clientObject)), types, groups,
+                                  mask);
     }
+};
+
+// Collects the actors whose shapes meet a query shape, or whose bounds meet its bounds.
+struct OverlapCollector : public btCollisionWorld::ContactResultCallback, public QueryFilter
+{
+    using QueryFilter::QueryFilter;
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return Accepts(proxy); }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override
     {
@@ -160,52 +167,32 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback
     }
 };
 
-struct BoundsCollector : public btBroadphaseAabbCallback
+struct BoundsCollector : public btBroadphaseAabbCallback, public QueryFilter
 {
-    const SceneData& scene;
-    ShapesType types;
-    uint32_t groups;
-    const GroupsMask* mask;
-    std::set<unsigned> found;
-
-    BoundsCollector(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask)
-        : scene(scene), types(types), groups(groups), mask(mask)
-    {
-    }
+    using QueryFilter::QueryFilter;
     bool process(const btBroadphaseProxy* proxy) override
     {
-        const ActorData* a = SceneData::Of(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (scene.QueryAccepts(a, types, groups, mask))
-            found.insert(a->serial);
+        if (Accepts(proxy))
+            found.insert(SceneData::Of(static_cast<btCollisionObject*>(proxy->m_clientObject))->serial);
         return true;
     }
 };
 
 // Closest ray hit; equal distances keep the actor created first, so the answer does not depend
 // on the broadphase's order.
-struct ClosestRay : public btCollisionWorld::RayResultCallback
+struct ClosestRay : public btCollisionWorld::RayResultCallback, public QueryFilter
 {
-    const SceneData& scene;
-    ShapesType types;
-    uint32_t groups;
-    const GroupsMask* mask;
     const ActorData* best = nullptr;
     btVector3 normal;
     int face = -1;
     bool any;
 
     ClosestRay(const SceneData& scene, ShapesType types, uint32_t groups, const GroupsMask* mask, bool any)
-        : scene(scene), types(types), groups(groups), mask(mask), any(any)
+        : QueryFilter(scene, types, groups, mask), any(any)
     {
         m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        if (any && best)
-            return false;
-        const ActorData* a = SceneData::Of(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return scene.QueryAccepts(a, types, groups, mask);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return !(any && best) && Accepts(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {
         const ActorData* a = SceneData::Of(r.m_collisionObject);
