@@ -331,7 +331,7 @@ void GenerateMaterials(Output& out)
     out.Script("materials/sky.material",
                "material SkyBox\n{\n    technique\n    {\n        pass\n        {\n            lighting off\n"
                "            depth_write off\n            fog_override true\n            texture_unit\n            {\n"
-               "                cubic_texture sky.png combinedUVW\n                tex_address_mode clamp\n"
+               "                texture sky.png cubic\n                tex_address_mode clamp\n"
                "            }\n        }\n    }\n}\n\n");
     out.Script("materials/editor.material",
                "// The editor's selection boxes: vertex colours with alpha.\n"

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -443,11 +445,50 @@ TEST_F(MediaTest, BlockMeshesHaveALightMapCoordinateSet)
             Ogre::HardwareVertexBufferSharedPtr buf = sm->vertexData->vertexBufferBinding->getBuffer(e->getSource());
             std::vector<unsigned char> data(buf->getSizeInBytes());
             buf->readData(0, data.size(), data.data());
+            std::vector<Ogre::Vector2> uvs;
             for (size_t v = 0; v < sm->vertexData->vertexCount; ++v)
             {
                 const float* uv = reinterpret_cast<const float*>(data.data() + v * buf->getVertexSize() + e->getOffset());
                 ASSERT_TRUE(uv[0] >= 0 && uv[0] <= 1 && uv[1] >= 0 && uv[1] <= 1) << uv[0] << " " << uv[1];
+                uvs.emplace_back(uv[0], uv[1]);
             }
+            // Every texel of the light map belongs to one triangle at most: count the texel centres
+            // that two triangles claim.
+            const int N = 256;
+            std::vector<unsigned char> owner(N * N, 0);
+            int shared = 0, covered = 0;
+            Ogre::HardwareIndexBufferSharedPtr ib = sm->indexData->indexBuffer;
+            std::vector<unsigned char> raw(ib->getSizeInBytes());
+            ib->readData(0, raw.size(), raw.data());
+            auto index = [&](size_t i) -> size_t {
+                return ib->getType() == Ogre::HardwareIndexBuffer::IT_16BIT
+                           ? reinterpret_cast<const uint16_t*>(raw.data())[i]
+                           : reinterpret_cast<const uint32_t*>(raw.data())[i];
+            };
+            for (size_t t = 0; t + 2 < sm->indexData->indexCount; t += 3)
+            {
+                const Ogre::Vector2 a = uvs[index(t)] * N, b = uvs[index(t + 1)] * N, c = uvs[index(t + 2)] * N;
+                const float area = (b - a).crossProduct(c - a);
+                if (std::fabs(area) < 1e-6f)
+                    continue;
+                const int x0 = std::max(0, int(std::min({a.x, b.x, c.x}))), x1 = std::min(N - 1, int(std::max({a.x, b.x, c.x})));
+                const int y0 = std::max(0, int(std::min({a.y, b.y, c.y}))), y1 = std::min(N - 1, int(std::max({a.y, b.y, c.y})));
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                    {
+                        const Ogre::Vector2 p(x + 0.5f, y + 0.5f);
+                        const float w0 = (b - p).crossProduct(c - p) / area, w1 = (c - p).crossProduct(a - p) / area,
+                                    w2 = (a - p).crossProduct(b - p) / area;
+                        if (w0 > 0 && w1 > 0 && w2 > 0)
+                        {
+                            shared += owner[y * N + x] != 0;
+                            covered += owner[y * N + x] == 0;
+                            owner[y * N + x] = 1;
+                        }
+                    }
+            }
+            EXPECT_EQ(shared, 0) << "texels claimed twice in " << name;
+            EXPECT_GT(covered, N * N / 20) << "the light map of " << name << " uses little of its page";
         }
     }
 }
