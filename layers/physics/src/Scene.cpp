@@ -400,11 +400,16 @@ void SceneData::ApplyJointSprings(float dt)
             continue;
         btRigidBody* a = d.actors[0]->data->body;
         btRigidBody* b = d.actors[1]->data->body;
-        if (!a->isActive() && !b->isActive())
+        // Only awake bodies that the solver moves take the impulse: sleepers would store it.
+        const bool movesA = a->getInvMass() > 0 && a->isActive();
+        const bool movesB = b->getInvMass() > 0 && b->isActive();
+        if (!movesA && !movesB)
             continue;
-        btMatrix3x3 k = a->getInvInertiaTensorWorld() + b->getInvInertiaTensorWorld();
-        if (k[0].isZero() && k[1].isZero() && k[2].isZero())
-            continue;
+        btMatrix3x3 k(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (movesA)
+            k = k + a->getInvInertiaTensorWorld();
+        if (movesB)
+            k = k + b->getInvInertiaTensorWorld();
         const btQuaternion target = a->getOrientation() * ToBt(j->rest);
         btQuaternion error = b->getOrientation() * target.inverse();
         if (error.getW() < 0)
@@ -417,8 +422,10 @@ void SceneData::ApplyJointSprings(float dt)
         btMatrix3x3 implicit = btMatrix3x3::getIdentity() + k * (d.springDamping * dt);
         btVector3 spinAfter = implicit.inverse() * (spin - k * angle * (d.springStiffness * dt));
         btVector3 impulse = -(angle * d.springStiffness + spinAfter * d.springDamping) * dt;
-        b->applyTorqueImpulse(impulse);
-        a->applyTorqueImpulse(-impulse);
+        if (movesB)
+            b->applyTorqueImpulse(impulse);
+        if (movesA)
+            a->applyTorqueImpulse(-impulse);
     }
 }
 

@@ -581,6 +581,12 @@ TEST(SceneJoints, SphericalSpringsDampTheTwist)
         {
             EXPECT_LT(std::fabs(spin), 0.2f);
             EXPECT_LT(twist, 0.3f);
+            // A sleeping body stores no spring impulses for its wake-up.
+            box->PutToSleep();
+            for (int i = 0; i < 20; ++i)
+                scene.Simulate(DT);
+            EXPECT_TRUE(box->IsSleeping());
+            EXPECT_EQ(Vec3(), box->GetAngularVelocity());
         }
         else
         {
