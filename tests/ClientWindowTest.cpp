@@ -14,7 +14,8 @@
 
 #include <fstream>
 #include <set>
-#include <sys/stat.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -67,12 +68,38 @@ void SaveScreenshot(CGame& game, const std::string& path)
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-timespec ModificationTime(const std::string& path)
+// The configuration files put in place in a directory, in the order they appear there
+// (each is written to a temporary file and renamed over its name).
+class ConfigWrites
 {
-    struct stat st = {};
-    stat(path.c_str(), &st);
-    return st.st_mtim;
-}
+public:
+    explicit ConfigWrites(const std::string& directory) : fd(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(fd, directory.c_str(), IN_MOVED_TO);
+    }
+    ~ConfigWrites() { close(fd); }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+        {
+            for (char* p = buffer; p < buffer + n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                const std::string name = event->len ? event->name : "";
+                if (name == "user.cfg" || name == "server.cfg")
+                    names.push_back(name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd;
+};
 }
 
 TEST(ClientWindow, MainMenuShowsTheSkyBox)
@@ -128,21 +155,21 @@ TEST(ClientWindow, ShadowTypeSwitchesTheViewportScheme)
 TEST(ClientWindow, RequestedQuitWritesUserThenServerConfig)
 {
     TestRunDirectory dir;
+    ConfigWrites writes(dir.path.string());
     CGame game;
     EXPECT_EQ(RunFrames(game, 5, [](CGame& g) { g.Quit(); }), 0);
-    ASSERT_TRUE(std::filesystem::exists(dir.File("user.cfg")));
-    ASSERT_TRUE(std::filesystem::exists(dir.File("server.cfg")));
-    const timespec user = ModificationTime(dir.File("user.cfg"));
-    const timespec server = ModificationTime(dir.File("server.cfg"));
-    EXPECT_TRUE(user.tv_sec < server.tv_sec || (user.tv_sec == server.tv_sec && user.tv_nsec <= server.tv_nsec));
+    // Start-up creates the missing "server.cfg"; the quit writes "user.cfg", then "server.cfg".
+    EXPECT_EQ(writes.Names(), (std::vector<std::string>{"server.cfg", "user.cfg", "server.cfg"}));
     EXPECT_TRUE(std::filesystem::exists(dir.File("render.cfg")));   // written without a dialog
 }
 
 TEST(ClientWindow, ClosedWindowWritesNoUserConfig)
 {
     TestRunDirectory dir;
+    ConfigWrites writes(dir.path.string());
     CGame game;
     EXPECT_EQ(RunFrames(game, 5, [](CGame&) { CGame::closeSignal = 1; }), 0);
     CGame::closeSignal = 0;
     EXPECT_FALSE(std::filesystem::exists(dir.File("user.cfg")));
+    EXPECT_EQ(writes.Names(), std::vector<std::string>{"server.cfg"});   // only the start-up's
 }

@@ -18,12 +18,14 @@
 
 #include <Ogre.h>
 #include <OgreSkeletonSerializer.h>
+#include <enet/enet.h>
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -41,8 +43,39 @@ class CountingEntity : public CEntity
 {
 public:
     CountingEntity() : CEntity("CProbe") {}
-    void Update(float) override { ++updates; }
+    ~CountingEntity() override
+    {
+        if (onDestroy)
+            onDestroy();
+    }
+    void Update(float) override
+    {
+        ++updates;
+        if (onUpdate)
+            onUpdate();
+    }
     int updates = 0;
+    std::function<void()> onUpdate;
+    std::function<void()> onDestroy;
+};
+
+// A deathmatch that writes down when the state change calls it.
+class RecordingMode : public CDeathMatch
+{
+public:
+    explicit RecordingMode(std::vector<std::string>& log) : log(log) {}
+    void Reset() override { log.push_back("reset"); }
+    void CreateEntities() override { log.push_back("create"); }
+    void RefreshHud() override { log.push_back("hud"); }
+    std::vector<std::string>& log;
+};
+
+class RecordingEffect : public CEffect
+{
+public:
+    explicit RecordingEffect(std::vector<std::string>& log) : log(log) {}
+    ~RecordingEffect() override { log.push_back("effect"); }
+    std::vector<std::string>& log;
 };
 
 class GameTest : public ::testing::Test
@@ -119,6 +152,23 @@ TEST_F(GameTest, EntitiesUpdateOncePerStep)
     EXPECT_EQ(entity->updates, 3);
 }
 
+TEST_F(GameTest, EntityRemovedByAnotherInTheStepStillGetsItsUpdate)
+{
+    auto* first = new CountingEntity();
+    auto* second = new CountingEntity();
+    game->AddEntity(first);
+    game->AddEntity(second);
+    int secondUpdates = 0;
+    int updatesWhenDestroyed = -1;
+    first->onUpdate = [&] { game->RemoveEntity(second); };
+    second->onUpdate = [&] { ++secondUpdates; };
+    second->onDestroy = [&] { updatesWhenDestroyed = secondUpdates; };
+    FrameAfter(15);   // one step
+    EXPECT_EQ(updatesWhenDestroyed, 1);   // updated in the pass, destroyed after it
+    EXPECT_EQ(game->GetEntities().size(), 1u);
+    EXPECT_EQ(first->updates, 1);
+}
+
 TEST_F(GameTest, EffectRemovingAnotherDuringThePassIsSafe)
 {
     // The pass walks a copy of the list: a removed effect must neither be updated
@@ -170,6 +220,39 @@ TEST_F(GameTest, StateChangeTearsDownTheMap)
     EXPECT_FALSE(game->returnToMenu);
     EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
     EXPECT_EQ(game->GetGameState(), MAIN_MENU);
+}
+
+TEST_F(GameTest, StateChangeTearDownOrder)
+{
+    std::vector<std::string> log;
+    game->gameMode.reset(new RecordingMode(log));
+    auto* entity = new CountingEntity();
+    entity->onDestroy = [&] { log.push_back("entity"); };
+    game->AddEntity(entity);
+    game->AddEffect(new RecordingEffect(log));
+    game->SetGameState(PLAY);
+    EXPECT_EQ(log, (std::vector<std::string>{"reset", "entity", "effect", "create", "hud"}));
+    log.clear();
+    game->SetGameState(EDIT);   // only PLAY creates the mode's entities
+    EXPECT_EQ(log, (std::vector<std::string>{"reset", "hud"}));
+    EXPECT_TRUE(game->GetLoadSteps().empty());
+}
+
+TEST(GameShutdown, EntitiesGoBeforeTheManagersAfterAnInterruptedStep)
+{
+    // An exception out of a physics callback leaves the frame inside its step; the
+    // shutdown that follows must still delete the entities while physics and world exist.
+    TestRunDirectory dir;
+    bool managersAlive = false;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(game.Setup(false));
+        auto* entity = new CountingEntity();
+        entity->onDestroy = [&] { managersAlive = game.physics && game.world; };
+        game.AddEntity(entity);
+        game.inPhysicsStep = true;
+    }
+    EXPECT_TRUE(managersAlive);
 }
 
 TEST_F(GameTest, DedicatedServerQueuesOnlyFinish)
@@ -288,6 +371,94 @@ TEST_F(GameTest, HostingOnAPortAndEndingIt)
     const int fd = BindUdp(port);
     EXPECT_GE(fd, 0);
     close(fd);
+}
+
+TEST_F(GameTest, HostSurvivesAnyBytesFromPeers)
+{
+    const int port = FreeUdpPort();
+    CNetwork& network = *game->network;
+    network.SetServerPort(port);
+    ASSERT_TRUE(network.StartServer());
+    std::mt19937 random(20261217);
+    auto randomBytes = [&](size_t most) {
+        std::vector<unsigned char> bytes(random() % (most + 1));
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(random());
+        return bytes;
+    };
+
+    // Raw datagrams: pure noise, and noise behind the header of a peer that is not yet
+    // connected (with and without a sent time), so that the commands get parsed.
+    const int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::vector<unsigned char> bytes = randomBytes(1400);
+        if (bytes.size() >= 4 && i % 3 != 0)
+        {
+            bytes[0] = i % 3 == 1 ? 0x0f : 0x8f;
+            bytes[1] = 0xff;
+        }
+        sendto(raw, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        if (i % 50 == 0)
+            FrameAfter(15);
+    }
+    close(raw);
+    for (int i = 0; i < 20; ++i)
+        FrameAfter(15);
+    EXPECT_TRUE(network.IsServer());
+
+    // A real peer that connects and then sends packets of any content on every channel.
+    ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
+    ASSERT_NE(client, nullptr);
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetPeer* peer = enet_host_connect(client, &address, 3, 0);
+    ASSERT_NE(peer, nullptr);
+    auto pump = [&](ENetEventType wanted) {
+        for (int i = 0; i < 400; ++i)
+        {
+            ENetEvent event;
+            while (enet_host_service(client, &event, 2) > 0)
+            {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+                if (event.type == wanted)
+                    return true;
+            }
+            FrameAfter(15);
+        }
+        return false;
+    };
+    ASSERT_TRUE(pump(ENET_EVENT_TYPE_CONNECT));
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::vector<unsigned char> bytes = randomBytes(i % 10 == 0 ? 5000 : 300);
+        enet_peer_send(peer, static_cast<enet_uint8>(i % 3),
+                       enet_packet_create(bytes.data(), bytes.size(), i % 2 ? ENET_PACKET_FLAG_RELIABLE : 0));
+        if (i % 20 == 0)
+        {
+            enet_host_flush(client);
+            FrameAfter(15);
+        }
+    }
+    enet_host_flush(client);
+    for (int i = 0; i < 20; ++i)
+        FrameAfter(15);
+    EXPECT_TRUE(network.IsServer());
+    EXPECT_EQ(network.GetPeerCount(), 1);
+
+    enet_peer_disconnect(peer, 0);
+    EXPECT_TRUE(pump(ENET_EVENT_TYPE_DISCONNECT));
+    for (int i = 0; i < 20 && network.GetPeerCount() > 0; ++i)
+        FrameAfter(15);
+    EXPECT_EQ(network.GetPeerCount(), 0);
+    enet_host_destroy(client);
+    EXPECT_TRUE(network.Disconnect());
 }
 
 TEST_F(GameTest, MissingServerConfigIsWrittenWithDefaultsAndTheBuiltInCycle)

@@ -23,6 +23,8 @@ public:
     {
         if (destroyed)
             ++*destroyed;
+        if (onDestroy)
+            onDestroy();
     }
     void Update(float) override
     {
@@ -32,6 +34,7 @@ public:
     }
     int updates = 0;
     std::function<void()> onUpdate;
+    std::function<void()> onDestroy;
 
 private:
     int* destroyed;
@@ -77,6 +80,33 @@ TEST(Registry, RemovalInsidePhysicsStepIsDeferredAndDoneOnce)
     EXPECT_EQ(destroyed, 1);
     game.ProcessPendingRemovals();   // the set was emptied
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Registry, PendingEntityAlreadyTakenByAnotherRemovalIsNotFollowed)
+{
+    // Two removals deferred in one step; whichever is carried out first takes the other
+    // with it from its destructor. The second pointer of the set is then stale.
+    CGame game;
+    int destroyed = 0;
+    auto* a = new ProbeEntity(&destroyed);
+    auto* b = new ProbeEntity(&destroyed);
+    game.AddEntity(a);
+    game.AddEntity(b);
+    a->onDestroy = [&] {
+        if (game.IsRegistered(b))
+            game.RemoveEntity(b);
+    };
+    b->onDestroy = [&] {
+        if (game.IsRegistered(a))
+            game.RemoveEntity(a);
+    };
+    game.inPhysicsStep = true;
+    game.RemoveEntity(a);
+    game.RemoveEntity(b);
+    game.inPhysicsStep = false;
+    game.ProcessPendingRemovals();
+    EXPECT_TRUE(game.GetEntities().empty());
+    EXPECT_EQ(destroyed, 2);
 }
 
 TEST(Registry, DeleteEntitiesInsidePhysicsStepTerminatesAndDefers)

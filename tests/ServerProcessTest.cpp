@@ -92,35 +92,39 @@ TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
 }
 
-TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigterm)
+TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigtermOrSigint)
 {
-    TestRunDirectory dir;
-    const int port = FreeUdpPort();
-    Process p = Start({"-port=" + std::to_string(port)}, dir);
-    bool listening = false;
-    for (int i = 0; i < 1200 && !listening; ++i)
+    for (const int signal : {SIGTERM, SIGINT})
     {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TestRunDirectory dir;
+        const int port = FreeUdpPort();
+        Process p = Start({"-port=" + std::to_string(port)}, dir);
+        bool listening = false;
+        for (int i = 0; i < 1200 && !listening; ++i)
+        {
+            const int fd = BindUdp(port);
+            if (fd < 0)
+                listening = true;
+            else
+                close(fd);
+            int status;
+            if (!listening && waitpid(p.pid, &status, WNOHANG) == p.pid)
+                FAIL() << "server ended early:\n" << ReadFile(p.err);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(listening) << ReadFile(p.err);
+        kill(p.pid, signal);
+        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        const std::string output = ReadFile(p.out) + ReadFile(p.err);
+        EXPECT_NE(output.find("Starting server on port " + std::to_string(port) + "..."), std::string::npos) << output;
+        EXPECT_NE(output.find("Shutting down server."), std::string::npos) << output;
+        // The port is free again.
         const int fd = BindUdp(port);
-        if (fd < 0)
-            listening = true;
-        else
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
             close(fd);
-        int status;
-        if (!listening && waitpid(p.pid, &status, WNOHANG) == p.pid)
-            FAIL() << "server ended early:\n" << ReadFile(p.err);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(listening) << ReadFile(p.err);
-    kill(p.pid, SIGTERM);
-    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
-    const std::string output = ReadFile(p.out) + ReadFile(p.err);
-    EXPECT_NE(output.find("Starting server on port " + std::to_string(port) + "..."), std::string::npos) << output;
-    EXPECT_NE(output.find("Shutting down server."), std::string::npos) << output;
-    // The port is free again.
-    const int fd = BindUdp(port);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0)
-        close(fd);
 }
 
 TEST(ServerProcess, PortInUseEndsWithExitCode1)

@@ -31,8 +31,9 @@ const std::string* CustomConfigFile::FindFirst(const std::string& key, const std
     const auto s = sections.find(section);
     if (s == sections.end())
         return nullptr;
-    const auto k = s->second.find(key);
-    if (k == s->second.end())
+    // A key may repeat: the first value in file order is the one read.
+    const auto k = s->second.lower_bound(key);
+    if (k == s->second.end() || k->first != key)
         return nullptr;
     return &k->second;
 }

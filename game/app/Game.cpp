@@ -27,7 +27,7 @@
 #include <Ogre.h>
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreProfiler.h>
-#include <OgreOverlay.h>
+#include <OgreOverlayElement.h>
 #include <OgreOverlayManager.h>
 #include <enet/enet.h>
 
@@ -86,6 +86,9 @@ void CGame::Shutdown()
     if (shutDown)
         return;
     shutDown = true;
+    // An exception may have left the frame inside a step or the effect pass: neither runs now.
+    inPhysicsStep = false;
+    inEffectPass = false;
 
     ProcessPendingRemovals();
     if (lightBaker)
@@ -94,6 +97,7 @@ void CGame::Shutdown()
         voxelLightMap->Release();
     DeleteEntities();
     ClearEffects();
+    DeleteRemovedEffects();
     if (mapEditor)
         mapEditor->DropPreviewBlock();
     previewBlock.reset();
@@ -249,6 +253,7 @@ void CGame::Go(bool forceConfigDialog)
         return;
     if (Ogre::RenderSystem* renderSystem = root->getRenderSystem())
         renderSystem->_initRenderTargets();
+    root->clearEventTimes();
     if (IsWindowClosed())
         return;
     for (;;)
@@ -326,23 +331,31 @@ void CGame::SetShadowType(int type)
         viewport->setMaterialScheme(dynamicShadows ? "Shadow" : "Default");
 }
 
+namespace
+{
+// The frame-rate text of the HUD, once the overlays define it.
+Ogre::OverlayElement* FindFPSElement()
+{
+    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
+    return overlays && overlays->hasOverlayElement("FPS") ? overlays->getOverlayElement("FPS") : nullptr;
+}
+}
+
 bool CGame::GetShowFPS() const
 {
-    return fpsShown;
+    const Ogre::OverlayElement* element = FindFPSElement();
+    return element ? element->isVisible() : fpsShown;
 }
 
 void CGame::SetShowFPS(bool show)
 {
     fpsShown = show;
-    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
+    if (Ogre::OverlayElement* element = FindFPSElement())
     {
-        if (Ogre::Overlay* overlay = overlays->getByName("FPS"))
-        {
-            if (show)
-                overlay->show();
-            else
-                overlay->hide();
-        }
+        if (show)
+            element->show();
+        else
+            element->hide();
     }
 }
 

@@ -125,6 +125,8 @@ public:
     boost::shared_ptr<CEntity> AddEntity(CEntity* entity);
     void RemoveEntity(CEntity* entity);
     void ProcessPendingRemovals();
+    // Whether the registry holds this entity; never follows the pointer.
+    bool IsRegistered(const CEntity* entity) const;
     void DeleteEntities();
     void AddEffect(CEffect* effect);
     bool RemoveEffect(CEffect* effect);
@@ -278,6 +280,8 @@ protected:
 
 private:
     void PlaceCamera(float step);
+    // Deletes the effects removed during the frame's effect pass.
+    void DeleteRemovedEffects();
     void RunBatchLightMaps();
 
     boost::shared_ptr<Ogre::HardwareBufferManager> headlessBufferManager;

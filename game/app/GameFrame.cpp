@@ -66,9 +66,7 @@ void CGame::Frame()
             if (std::find(effects.begin(), effects.end(), effect) != effects.end())
                 effect->Update(dt);
         inEffectPass = false;
-        for (CEffect* effect : deadEffects)
-            delete effect;
-        deadEffects.clear();
+        DeleteRemovedEffects();
     }
 
     for (auto it = decals.begin(); it != decals.end();)

@@ -48,14 +48,25 @@ void CGame::ProcessPendingRemovals()
 {
     if (inPhysicsStep)
         return;
-    // Removals may destroy entities whose destructors ask for further removals.
+    // Removals may destroy entities whose destructors ask for further removals, or
+    // remove other pending entities at once: a pointer is only followed while the
+    // registry still holds its entity.
     while (!pendingRemovals.empty())
     {
         std::set<CEntity*> batch;
         batch.swap(pendingRemovals);
         for (CEntity* entity : batch)
-            RemoveEntity(entity);
+            if (IsRegistered(entity))
+                RemoveEntity(entity);
     }
+}
+
+bool CGame::IsRegistered(const CEntity* entity) const
+{
+    for (const auto& entry : entities)
+        if (entry.second.get() == entity)
+            return true;
+    return false;
 }
 
 void CGame::DeleteEntities()
@@ -88,6 +99,13 @@ bool CGame::RemoveEffect(CEffect* effect)
     else
         delete effect;
     return true;
+}
+
+void CGame::DeleteRemovedEffects()
+{
+    for (CEffect* effect : deadEffects)
+        delete effect;
+    deadEffects.clear();
 }
 
 void CGame::ClearEffects()
