@@ -81,6 +81,7 @@ struct SceneData
     std::vector<Joint*> pendingJoints;
     std::vector<Controller*> controllers;
     std::vector<TriangleMesh*> meshes;
+    std::vector<TriangleMesh*> pendingMeshes;  // released during dispatch, after their actors
     bool dispatching = false;
     mutable std::map<std::string, int> statisticMaxima;  // highest value of each statistic so far
 
@@ -108,6 +109,7 @@ struct SceneData
     void RemoveFromWorld(ActorData& a);
     void DestroyActor(Actor* actor);
     void DestroyJoint(Joint* joint);
+    static void DestroyMesh(TriangleMesh* mesh);
     void ApplyDistanceJoints(float dt);
     void ApplyJointSprings(float dt);
     void CollectContacts();

@@ -619,8 +619,10 @@ Scene::~Scene()
         d.DestroyActor(a);
     while (!d.actors.empty())
         d.DestroyActor(d.actors.begin()->second);
-    while (!d.meshes.empty())
-        ReleaseTriangleMesh(d.meshes.back());
+    for (TriangleMesh* m : d.pendingMeshes)
+        SceneData::DestroyMesh(m);
+    for (TriangleMesh* m : d.meshes)
+        SceneData::DestroyMesh(m);
     delete d.world;
     delete d.filter;
     delete d.debugDraw;
@@ -918,6 +920,15 @@ void Scene::ReleaseTriangleMesh(TriangleMesh* mesh)
     if (it == list.end())
         return;
     list.erase(it);
+    // Actors released in the same dispatch still hold the mesh's shape until it ends.
+    if (data->dispatching)
+        data->pendingMeshes.push_back(mesh);
+    else
+        SceneData::DestroyMesh(mesh);
+}
+
+void SceneData::DestroyMesh(TriangleMesh* mesh)
+{
     btBvhTriangleMeshShape* shape = static_cast<btBvhTriangleMeshShape*>(mesh->native);
     delete shape->getMeshInterface();
     delete shape;
@@ -978,6 +989,10 @@ void Scene::EndDispatch()
     joints.swap(d.pendingJoints);
     for (Joint* j : joints)
         delete j;
+    std::vector<TriangleMesh*> meshes;
+    meshes.swap(d.pendingMeshes);
+    for (TriangleMesh* m : meshes)
+        SceneData::DestroyMesh(m);
 }
 
 bool Scene::IsDispatching() const { return data->dispatching; }

@@ -302,6 +302,14 @@ TEST(SceneCooking, CookedMeshHasTheTriangles)
     a->GetWorldTriangle(found[0], c);
     EXPECT_FLOAT_EQ(2.0f, c[0].y);
     EXPECT_GT(((c[1] - c[0]).Cross(c[2] - c[0])).y, 0);
+
+    // Actor and mesh released during dispatch stay readable until it ends.
+    scene.BeginDispatch();
+    scene.ReleaseActor(a);
+    scene.ReleaseTriangleMesh(mesh);
+    EXPECT_EQ(12, a->GetTriangleMesh()->GetTriangleCount());
+    scene.EndDispatch();
+    EXPECT_EQ(0, scene.GetActorCount());
 }
 
 // A distance joint keeps its actors within the maximum; without limits it holds nothing.

@@ -255,6 +255,7 @@ public:
 
     // Copies the points and whole triangles; null for an empty mesh or indices out of range.
     TriangleMesh* CookTriangleMesh(const std::vector<Vec3>& points, const std::vector<uint32_t>& indices);
+    // After the actors made from it; during dispatch its memory goes when dispatch ends.
     void ReleaseTriangleMesh(TriangleMesh* mesh);
 
     Controller* CreateController(const struct ControllerDesc& desc);
