@@ -141,12 +141,12 @@ void MeshBuilder::Polygon(const std::vector<Vector3>& points)
     }
     // Already transformed: add with an identity transform.
     transforms.push_back(Ogre::Matrix4::IDENTITY);
-    Polygon(world, std::vector<Vector3>(world.size(), n), uvs, true);
+    Polygon(world, std::vector<Vector3>(world.size(), n), uvs);
     transforms.pop_back();
 }
 
 void MeshBuilder::Polygon(const std::vector<Vector3>& points, const std::vector<Vector3>& normals,
-                          const std::vector<Vector2>& uvs, bool ownChart)
+                          const std::vector<Vector2>& uvs)
 {
     if (points.size() < 3)
         return;
@@ -170,7 +170,6 @@ void MeshBuilder::Polygon(const std::vector<Vector3>& points, const std::vector<
         part.indices.push_back(uint32_t(first + i));
         part.indices.push_back(uint32_t(first + i + 1));
     }
-    (void)ownChart;
     Chart chart;
     chart.firstVertex = first;
     chart.vertexCount = points.size();

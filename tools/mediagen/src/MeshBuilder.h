@@ -38,7 +38,7 @@ public:
     void Polygon(const std::vector<Ogre::Vector3>& points);
     // A polygon with explicit normals and texture coordinates (smooth surfaces).
     void Polygon(const std::vector<Ogre::Vector3>& points, const std::vector<Ogre::Vector3>& normals,
-                 const std::vector<Ogre::Vector2>& uvs, bool ownChart = true);
+                 const std::vector<Ogre::Vector2>& uvs);
     void Quad(const Ogre::Vector3& a, const Ogre::Vector3& b, const Ogre::Vector3& c, const Ogre::Vector3& d)
     {
         Polygon({a, b, c, d});

@@ -52,20 +52,37 @@ const std::vector<BoneSpec>& PlayerBones()
 
 const std::vector<GibSpec>& GibParts()
 {
+    const WoundSpec neckDown{"cou", 0, 6.32f, 0.02f, 0, -1, 0, 0.34f};
+    const WoundSpec neckUp{"vertebre_5", 0, 6.42f, 0, 0, 1, 0, 0.36f};
+    const WoundSpec shoulderL{"vertebre_5", 0.7f, 6.1f, 0, 1, 0, 0, 0.42f};
+    const WoundSpec shoulderR{"vertebre_5", -0.7f, 6.1f, 0, -1, 0, 0, 0.42f};
+    const WoundSpec armL{"bras_gauche", 1.05f, 6.1f, 0, -1, 0, 0, 0.42f};
+    const WoundSpec armR{"bras_droite", -1.05f, 6.1f, 0, 1, 0, 0, 0.42f};
+    const WoundSpec hipL{"hanche_gauche", 0.55f, 2.98f, 0, 0, 1, 0, 0.48f};
+    const WoundSpec hipR{"hanche_droite", -0.55f, 2.98f, 0, 0, 1, 0, 0.48f};
+    const WoundSpec hipsL{"root", 0.55f, 2.54f, 0, 0, -1, 0, 0.45f};
+    const WoundSpec hipsR{"root", -0.55f, 2.54f, 0, 0, -1, 0, 0.45f};
+    const WoundSpec waistDown{"vertebre_1", 0, 3.3f, 0, 0, -1, 0, 0.85f};
+    const WoundSpec waistUp{"root", 0, 3.46f, 0, 0, 1, 0, 0.9f};
     static const std::vector<GibSpec> parts = {
-        {"parts_body", {"root", "vertebre_1", "vertebre_2", "vertebre_3", "vertebre_4", "vertebre_5"}},
-        {"parts_head", {"cou"}},
-        {"parts_leftarm", {"bras_gauche", "grandavantbras_gauche", "poignet_gauche", "doigts_gauche"}},
-        {"parts_rightarm", {"bras_droite", "grandavantbras_droite", "poignet_droite"}},
-        {"parts_leftleg", {"hanche_gauche", "tibia_gauche", "cheville_gauche", "orteils_gauche", "end_leftfeet"}},
-        {"parts_rightleg", {"hanche_droite", "tibia_droite", "cheville_droite", "orteils_droite", "end_rightfeet"}},
+        {"parts_body", {"root", "vertebre_1", "vertebre_2", "vertebre_3", "vertebre_4", "vertebre_5"},
+         {neckUp, shoulderL, shoulderR, hipsL, hipsR}, {}},
+        {"parts_head", {"cou"}, {neckDown}, {}},
+        {"parts_leftarm", {"bras_gauche", "grandavantbras_gauche", "poignet_gauche", "doigts_gauche"}, {armL}, {}},
+        {"parts_rightarm", {"bras_droite", "grandavantbras_droite", "poignet_droite"}, {armR}, {}},
+        {"parts_leftleg", {"hanche_gauche", "tibia_gauche", "cheville_gauche", "orteils_gauche", "end_leftfeet"},
+         {hipL}, {}},
+        {"parts_rightleg", {"hanche_droite", "tibia_droite", "cheville_droite", "orteils_droite", "end_rightfeet"},
+         {hipR}, {}},
         {"parts_bodyarms",
          {"root", "vertebre_1", "vertebre_2", "vertebre_3", "vertebre_4", "vertebre_5", "cou", "bras_gauche",
           "grandavantbras_gauche", "poignet_gauche", "doigts_gauche", "bras_droite", "grandavantbras_droite",
-          "poignet_droite"}},
+          "poignet_droite"},
+         {waistDown}, {"root"}},
         {"parts_legs",
          {"root", "hanche_gauche", "tibia_gauche", "cheville_gauche", "orteils_gauche", "end_leftfeet", "hanche_droite",
-          "tibia_droite", "cheville_droite", "orteils_droite", "end_rightfeet"}},
+          "tibia_droite", "cheville_droite", "orteils_droite", "end_rightfeet"},
+         {waistUp}, {}},
     };
     return parts;
 }
@@ -638,7 +655,8 @@ const UvRect PantsUv{0.5f, 0, 1, 0.25f};
 const UvRect ShoesUv{0.5f, 0.25f, 0.75f, 0.5f};
 const UvRect SkinUv{0.75f, 0.25f, 1, 0.5f};
 const UvRect FaceUv{0, 0.5f, 1, 0.75f};
-const UvRect LeatherUv{0, 0.75f, 0.5f, 1};
+const UvRect LeatherUv{0, 0.75f, 0.25f, 1};
+const UvRect FleshUv{0.25f, 0.75f, 0.5f, 1};
 const UvRect HairUv{0.5f, 0.75f, 0.75f, 1};
 const UvRect SleeveUv{0.75f, 0.75f, 1, 1};
 
@@ -739,17 +757,31 @@ std::vector<Piece> BodyPieces()
     return pieces;
 }
 
-// Builds the body's pieces for the kept bones, skinned to the given skeleton's handles.
+// Builds the body's pieces for the kept bones (but the bare ones), skinned to the given skeleton's handles.
 void BuildBody(MeshBuilder& b, const std::vector<std::string>& keep, const Ogre::SkeletonPtr& skel,
-               const std::string& material)
+               const std::string& material, const std::vector<std::string>& bare = {})
 {
     b.SetMaterial(material);
     for (const Piece& piece : BodyPieces())
     {
-        if (std::find(keep.begin(), keep.end(), piece.bone) == keep.end())
+        if (std::find(keep.begin(), keep.end(), piece.bone) == keep.end() ||
+            std::find(bare.begin(), bare.end(), piece.bone) != bare.end())
             continue;
         b.SetBone(skel->getBone(piece.bone)->getHandle());
         piece.draw(b);
+    }
+    b.SetBone(-1);
+}
+
+// Raw discs where a gib was torn off.
+void BuildWounds(MeshBuilder& b, const GibSpec& gib, const Ogre::SkeletonPtr& skel)
+{
+    b.SetUvRect(FleshUv);
+    for (const WoundSpec& w : gib.wounds)
+    {
+        b.SetBone(skel->getBone(w.bone)->getHandle());
+        const Vector3 n(w.nx, w.ny, w.nz), c(w.x, w.y, w.z);
+        b.Segment(c - n * 0.04f, c + n * 0.04f, w.radius, w.radius * 0.85f, 10, true);
     }
     b.SetBone(-1);
 }
@@ -838,7 +870,8 @@ void GeneratePlayer(Output& out)
         Ogre::SkeletonPtr part = CreateSkeleton(skelName, gib.bones);
         SaveSkeleton(out, part, skelName);
         MeshBuilder b;
-        BuildBody(b, gib.bones, part, "Tarn/Player");
+        BuildBody(b, gib.bones, part, "Tarn/Player", gib.bare);
+        BuildWounds(b, gib, part);
         out.Mesh(b, std::string(gib.mesh) + ".mesh", "meshes", skelName, 1.0f);
     }
     Helmet(out);

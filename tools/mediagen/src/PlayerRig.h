@@ -27,10 +27,21 @@ struct AnimationSpec
 // Every authored animation of "player.skeleton" with its length in seconds.
 const std::vector<AnimationSpec>& PlayerAnimations();
 
+// A raw cut where a gib was torn from the rest of the body.
+struct WoundSpec
+{
+    const char* bone;
+    float x, y, z;    // centre in model space
+    float nx, ny, nz; // facing out of the part
+    float radius;
+};
+
 struct GibSpec
 {
     const char* mesh; // without ".mesh"
     std::vector<std::string> bones;
+    std::vector<WoundSpec> wounds;
+    std::vector<std::string> bare; // bones of the skeleton whose body pieces the part does not carry
 };
 
 // The gib parts in the order of their part index, each with the player bones its skeleton keeps.

@@ -94,7 +94,8 @@ Image PlayerTexture(bool vest)
         for (int x = 0; x < 256; ++x)
         {
             float fromFront = std::fabs(x - 128.0f) / 128.0f;
-            int hairline = int(18 + 6 * std::sin(x * 0.3f) - 20 * std::max(0.0f, fromFront - 0.3f) * -1.0f);
+            // The hair reaches lower towards the back of the head.
+            int hairline = int(18 + 6 * std::sin(x * 0.3f) + 20 * std::max(0.0f, fromFront - 0.3f));
             for (int y = 0; y < std::min(64, hairline); ++y)
                 face.Set(x, y, hair * (0.85f + 0.3f * TileNoise(x * 0.5f, y * 0.1f, 128, 16)));
         }
@@ -111,7 +112,14 @@ Image PlayerTexture(bool vest)
         face.Line(128, 48.5f, 139, 45, 1.8f, Hex(0x6b2f26));
         Place(img, face, {0, 0.5f, 1, 0.75f});
     }
-    Place(img, Noisy(64, Hex(0x3c2a1c), 0.3f, 17), {0, 0.75f, 0.5f, 1});
+    Place(img, Noisy(64, Hex(0x3c2a1c), 0.3f, 17), {0, 0.75f, 0.25f, 1});
+    {
+        // Flesh for the torn ends of gibs.
+        Image flesh = Noisy(64, Hex(0x8a1010), 0.5f, 20, 4);
+        for (int i = 0; i < 10; ++i)
+            flesh.FillCircle(float((i * 37) % 64), float((i * 23) % 64), 3 + i % 3, Hex(0xc84a40, 0.8f));
+        Place(img, flesh, {0.25f, 0.75f, 0.5f, 1});
+    }
     {
         Image hair(64, 64, Hex(0x3b2618));
         for (int y = 0; y < 64; ++y)

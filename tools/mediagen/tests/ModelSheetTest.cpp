@@ -108,6 +108,15 @@ void Tint(Ogre::Entity* e, const Ogre::ColourValue& c)
     }
 }
 
+// The main texture is the first texture unit of every pass (the unit with the "MainTexture" alias).
+void SetMainTexture(const Ogre::MaterialPtr& m, const std::string& texture)
+{
+    for (Ogre::Technique* t : m->getTechniques())
+        for (Ogre::Pass* pass : t->getPasses())
+            if (pass->getNumTextureUnitStates())
+                pass->getTextureUnitState(0)->setTextureName(texture);
+}
+
 Ogre::Entity* Player(Ogre::SceneManager* scene, const Vector3& pos, float yaw, const Ogre::ColourValue& team,
                      const std::vector<std::pair<std::string, float>>& anims, bool vest = false)
 {
@@ -115,10 +124,7 @@ Ogre::Entity* Player(Ogre::SceneManager* scene, const Vector3& pos, float yaw, c
     Tint(p, team);
     if (vest)
         for (unsigned i = 0; i < p->getNumSubEntities(); ++i)
-            for (Ogre::Technique* t : p->getSubEntity(i)->getMaterial()->getTechniques())
-                for (Ogre::Pass* pass : t->getPasses())
-                    if (pass->getNumTextureUnitStates())
-                        pass->getTextureUnitState(0)->setTextureName("player_alpha_vest.png");
+            SetMainTexture(p->getSubEntity(i)->getMaterial(), "player_alpha_vest.png");
     p->getSkeleton()->setBlendMode(Ogre::ANIMBLEND_CUMULATIVE);
     for (const auto& [name, t] : anims)
     {
@@ -328,7 +334,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
                                       .getByName(material)
                                       ->clone(material + std::to_string(++entityCounter), true, "Blocks");
             const std::string tex = material == "World/Floor" ? "floor.png" : material == "World/Walls" ? "walls.png" : "border.png";
-            m->applyTextureAliases({{"MainTexture", theme.directory + "/" + tex}});
+            SetMainTexture(m, theme.directory + "/" + tex);
             Ogre::ManualObject* q = scene->createManualObject();
             q->begin(m->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, "Blocks");
             Vector3 n = e2.crossProduct(e1).normalisedCopy() * (flip ? -1.0f : 1.0f);
@@ -435,7 +441,7 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
                                       .getByName(clear ? "Tarn/TransparentTextureTemplateMaterial"
                                                        : "Tarn/OpaqueTextureTemplateMaterial")
                                       ->clone("Tile" + std::to_string(++entityCounter), true, "Blocks");
-            m->applyTextureAliases({{"MainTexture", theme.directory + "/" + d.texture}});
+            SetMainTexture(m, theme.directory + "/" + d.texture);
             Ogre::ManualObject* q = scene->createManualObject();
             q->begin(m->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, "Blocks");
             const float w = d.width * 10.0f, h = d.height * 10.0f;
