@@ -58,6 +58,7 @@ std::vector<BlockDef> MakeTable()
 {
     const unsigned wall = Stackable;                               // stops players, nothing on top
     const unsigned solid = Support | Stackable | Walkable;         // can be walked on and built on
+    const unsigned cube = solid | FullyCovered;                    // ... and hides the whole square
     const unsigned marker = Stackable | Walkable | UniqueRotatable; // lies on the ground, walked over
     std::vector<BlockDef> t;
 
@@ -73,10 +74,10 @@ std::vector<BlockDef> MakeTable()
     t.push_back(Mesh("Big Wall Style 1 Decoration 1", "wall_big_1_window.mesh", BlockLook::BigWallWindow, 1, 20, Flat(20), wall, "Walls", "Concrete"));
     t.push_back(Mesh("Big Wall Fusion Styles 1-2", "wall_big_fusion.mesh", BlockLook::BigWallFusion, 1, 20, Flat(20), wall, "Walls", "Concrete"));
 
-    t.push_back(Mesh("Cube Style 1", "cube_1.mesh", BlockLook::Cube, 1, 10, Flat(10), solid, "Cubes", "Concrete"));
-    t.push_back(Mesh("Cube Style 2", "cube_2.mesh", BlockLook::Cube, 2, 10, Flat(10), solid, "Cubes", "Concrete"));
-    t.push_back(Mesh("Cube Style 3", "cube_3.mesh", BlockLook::Cube, 3, 10, Flat(10), solid, "Cubes", "Concrete"));
-    t.push_back(Mesh("Cube Style 4", "cube_4.mesh", BlockLook::Cube, 4, 10, Flat(10), solid | Footprint, "Cubes", "Dirt"));
+    t.push_back(Mesh("Cube Style 1", "cube_1.mesh", BlockLook::Cube, 1, 10, Flat(10), cube, "Cubes", "Concrete"));
+    t.push_back(Mesh("Cube Style 2", "cube_2.mesh", BlockLook::Cube, 2, 10, Flat(10), cube, "Cubes", "Concrete"));
+    t.push_back(Mesh("Cube Style 3", "cube_3.mesh", BlockLook::Cube, 3, 10, Flat(10), cube, "Cubes", "Concrete"));
+    t.push_back(Mesh("Cube Style 4", "cube_4.mesh", BlockLook::Cube, 4, 10, Flat(10), cube | Footprint, "Cubes", "Dirt"));
 
     for (int i = 1; i <= 3; ++i)
     {
