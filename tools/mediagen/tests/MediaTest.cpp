@@ -354,6 +354,27 @@ TEST_F(MediaTest, CatalogueNamesOnlyExistingMeshesAndTextures)
     EXPECT_EQ(size_t(blocks), mediagen::BlockTable().size());
 }
 
+TEST_F(MediaTest, ThemeOverridesOnlyChangeKnownTypes)
+{
+    Catalogue cat;
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+    {
+        const std::string file = Media + "blocks/" + theme.directory + "/blocks.cfg";
+        if (!std::filesystem::exists(file))
+            continue;
+        Ogre::ConfigFile cf;
+        cf.load(file, "\t:=", true);
+        for (const auto& [name, settings] : cf.getSettingsBySection())
+        {
+            if (name.empty())
+                continue;
+            EXPECT_TRUE(cat.sections.count(name)) << theme.directory << " overrides unknown type " << name;
+            // A theme may restyle a type but not change its size: maps would then be rejected in one theme only.
+            EXPECT_EQ(settings.count("Width") + settings.count("Height") + settings.count("Mesh"), 0u) << name;
+        }
+    }
+}
+
 TEST_F(MediaTest, CatalogueHoldsTheNamesMapsAndCodeUse)
 {
     Catalogue cat;
