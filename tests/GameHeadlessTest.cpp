@@ -6,6 +6,7 @@
 #include "app/CustomConfigFile.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
+#include "gameplay/Physics.h"
 #include "network/Network.h"
 #include "presentation/CompositorEffects.h"
 #include "presentation/Decal.h"
@@ -347,6 +348,7 @@ TEST_F(GameTest, HostingOnAPortAndEndingIt)
 {
     const int port = FreeUdpPort();
     CNetwork& network = *game->network;
+    EXPECT_FLOAT_EQ(network.pingCompensation, game->physics->GetStep());
     network.SetServerPort(port);
     game->userInterface->BeginConsoleCapture();
     ASSERT_TRUE(network.StartServer());

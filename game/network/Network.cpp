@@ -2,6 +2,7 @@
 #include "network/Network.h"
 
 #include "app/Game.h"
+#include "gameplay/Physics.h"
 #include "network/LANFinder.h"
 #include "network/MasterClient.h"
 #include "presentation/UserInterface.h"
@@ -32,6 +33,8 @@ std::string FormatAddress(enet_uint32 host, int port)
 
 CNetwork::CNetwork()
 {
+    if (const CPhysics* physics = CPhysics::getSingletonPtr())
+        pingCompensation = physics->GetStep();
     if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
         networkLog = logs->createLog("Network.log", false, false, true);
 }

@@ -74,7 +74,7 @@ public:
     bool IsNameTaken(const std::string& name) const;
 
     float fakeLag = 0.0f;
-    float pingCompensation = 0.015f;
+    float pingCompensation = 0.015f;   // the physics step, copied at construction
     float interpolationDelay = 0.05f;
     std::string password;
     std::string rconPassword;
