@@ -279,8 +279,10 @@ void CPhysics::RenderDebug()
     }
     else
         debugObject->clear();
+    // A visualisation scale of 0 draws nothing.
     std::vector<phys::DebugLine> lines;
-    scene->GetDebugLines(lines);
+    if (parameters[VISUALIZATION_SCALE] != 0.0f)
+        scene->GetDebugLines(lines);
     if (lines.empty())
         return;
     debugObject->estimateVertexCount(lines.size() * 2);
@@ -537,6 +539,9 @@ bool CPhysics::SetParameter(int number, float value)
     parameters[size_t(number)] = value;
     switch (number)
     {
+    case SKIN_WIDTH:
+        scene->SetContactDistance(std::max(0.0f, value));
+        break;
     case SLEEP_LINEAR_VELOCITY_SQUARED:
     case SLEEP_ANGULAR_VELOCITY_SQUARED:
         scene->SetSleepThresholds(std::sqrt(std::max(0.0f, parameters[SLEEP_LINEAR_VELOCITY_SQUARED])),

@@ -299,6 +299,57 @@ TEST_F(MapObjects, ItemSpawnerCycle)
     EXPECT_EQ(0.0f, spawner->GetHighlight());
 }
 
+// Every health and armour spawner makes its item in the first step of a local game: the right
+// class, figures and spawner, floating kinematic in the pick-up group. Weapon ids wait for the
+// weapons; unknown ids make nothing.
+TEST_F(MapObjects, SpawnersMakeTheirItems)
+{
+    for (const char* mesh : {"health_pack_25.mesh", "health_pack_50.mesh", "armor_armor.mesh", "armor_helmet.mesh",
+                             "armor_shard.mesh"})
+        MakeBoxMesh(mesh, Ogre::Vector3(-1, -1, -1), Ogre::Vector3(1, 1, 1));
+    struct Case { int id; const char* className; int amount; int sound; } cases[] = {
+        {ITEM_HEALTH_5, "CHealthPack", 5, 41},   {ITEM_HEALTH_20, "CHealthPack", 20, 38},
+        {ITEM_HEALTH_50, "CHealthPack", 50, 37}, {ITEM_HEALTH_MEGA, "CHealthPack", 100, 39},
+        {ITEM_ARMOR, "CArmorPack", 70, 42},      {ITEM_ARMOR_HELMET, "CArmorPack", 30, 36},
+        {ITEM_ARMOR_SHARD, "CArmorPack", 10, 40}, {ITEM_MACHINE_GUN, nullptr, 0, 0}, {14, nullptr, 0, 0}};
+    std::vector<CItemSpawn*> spawners;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        spawners.push_back(Place<CItemSpawn>("item", Type("item_spawn.mesh", cases[i].id), Ogre::Vector3(20.0f * i, 0, 0)));
+    Step();
+    for (size_t i = 0; i < spawners.size(); ++i)
+    {
+        const Case& c = cases[i];
+        EntityPtr item = spawners[i]->GetLinkedEntity().lock();
+        if (!c.className)
+        {
+            EXPECT_FALSE(item) << c.id;
+            continue;
+        }
+        ASSERT_TRUE(item) << c.id;
+        EXPECT_EQ(c.className, item->GetClassName());
+        ASSERT_TRUE(item->GetActor());
+        EXPECT_TRUE(item->GetActor()->IsKinematic());
+        EXPECT_EQ(PICKUP, item->GetActor()->GetGroup());
+        if (CHealthPack* pack = dynamic_cast<CHealthPack*>(item.get()))
+        {
+            EXPECT_EQ(c.amount, pack->amount);
+            EXPECT_EQ(c.sound, pack->GetPickupSoundEvent());
+            EXPECT_EQ(spawners[i], pack->GetSpawner().lock().get());
+        }
+        else
+        {
+            CArmorPack* armour = dynamic_cast<CArmorPack*>(item.get());
+            ASSERT_NE(nullptr, armour);
+            EXPECT_EQ(c.amount, armour->GetArmorAmount());
+            EXPECT_EQ(c.sound, armour->GetPickupSoundEvent());
+            EXPECT_EQ(c.id, armour->GetItemId());
+            EXPECT_EQ(spawners[i], armour->GetSpawner().lock().get());
+        }
+        EXPECT_TRUE(item->GetCenterPosition().positionEquals(
+            Ogre::Vector3(20.0f * i + 5, 5 + std::sin(4.0f * game->gameTime), 5), 0.1f)) << c.id;
+    }
+}
+
 // A small pack's marker shows only while the pack floats and never pulses; destroying the
 // spawner takes its item out of the game.
 TEST_F(MapObjects, ShadowMarkerAndSpawnerRemoval)

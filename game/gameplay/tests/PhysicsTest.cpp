@@ -317,6 +317,9 @@ TEST_F(GameplayTest, DebugRender)
     StaticBox(Scene(), Ogre::Vector3(0, 0, 0), Ogre::Vector3(1, 1, 1), WORLD);
     Physics().RenderDebug();
     EXPECT_EQ(1u, sceneManager->getManualObject("DebugRender")->getSections().size());
+    ASSERT_TRUE(Physics().SetParameter(9, 0));
+    Physics().RenderDebug();
+    EXPECT_EQ(0u, sceneManager->getManualObject("DebugRender")->getSections().size());
 }
 
 // Parameters by number: the ones the scene honours take effect, unknown numbers are refused.
@@ -337,4 +340,6 @@ TEST_F(GameplayTest, ParametersByNumber)
     EXPECT_FLOAT_EQ(2.0f, Scene().GetDesc().maxAngularVelocity);
     ASSERT_TRUE(Physics().SetParameter(2, 0.25f));
     EXPECT_FLOAT_EQ(0.5f, Scene().GetDesc().sleepLinearVelocity);
+    ASSERT_TRUE(Physics().SetParameter(1, 0.05f));
+    EXPECT_FLOAT_EQ(0.05f, Scene().GetDesc().contactDistance);
 }

@@ -103,6 +103,7 @@ struct SceneData
     static bool Live(const ActorData* a) { return a && !a->released && a->inWorld && a->collision; }
     bool PairAllowed(const ActorData& a, const ActorData& b) const;
     bool QueryAccepts(const ActorData* a, ShapesType types, uint32_t groups, const GroupsMask* mask) const;
+    void ApplyContinuous(ActorData& a);
     void UpdateAabb(ActorData& a);
     void Refilter(ActorData& a);
     void AddToWorld(ActorData& a);

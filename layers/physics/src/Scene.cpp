@@ -252,6 +252,23 @@ bool SceneData::QueryAccepts(const ActorData* a, ShapesType types, uint32_t grou
     return !(mask && mask->Shares(a->mask));
 }
 
+void SceneData::ApplyContinuous(ActorData& a)
+{
+    if (a.isStatic)
+        return;
+    // Swept by a sphere of half the body's smallest extent once it moves that far in a step.
+    btScalar half = 0;
+    if (continuous)
+    {
+        btVector3 min, max;
+        a.shape->getAabb(btTransform::getIdentity(), min, max);
+        btVector3 size = max - min;
+        half = std::min(size.x(), std::min(size.y(), size.z())) * btScalar(0.5);
+    }
+    a.body->setCcdMotionThreshold(half);
+    a.body->setCcdSweptSphereRadius(half);
+}
+
 void SceneData::UpdateAabb(ActorData& a)
 {
     if (a.inWorld)
@@ -662,7 +679,14 @@ void Scene::SetSleepThresholds(float linear, float angular)
 
 void Scene::SetMaxAngularVelocity(float w) { data->desc.maxAngularVelocity = w; }
 
-void Scene::SetContinuousCollision(bool on) { data->continuous = on; }
+void Scene::SetContinuousCollision(bool on)
+{
+    data->continuous = on;
+    for (auto& entry : data->actors)
+        data->ApplyContinuous(*entry.second->data);
+}
+
+void Scene::SetContactDistance(float distance) { data->desc.contactDistance = distance; }
 
 namespace
 {
@@ -773,15 +797,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     a->body->setCollisionFlags(cf);
     if (!a->gravity)
         a->body->setFlags(a->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (!isStatic && d.continuous && s.type != SHAPE_TRIANGLE_MESH)
-    {
-        btVector3 min, max;
-        shape->getAabb(btTransform::getIdentity(), min, max);
-        btVector3 size = max - min;
-        btScalar smallest = std::min(size.x(), std::min(size.y(), size.z()));
-        a->body->setCcdMotionThreshold(smallest * btScalar(0.5));
-        a->body->setCcdSweptSphereRadius(smallest * btScalar(0.5));
-    }
+    d.ApplyContinuous(*a);
     Actor* actor = new Actor;
     actor->data = a;
     actor->userData = desc.userData;

@@ -496,6 +496,25 @@ TEST(SceneActors, FastBodiesStopAtWalls)
     }
 }
 
+// Switching continuous collision reaches the bodies that exist already.
+TEST(SceneActors, ContinuousCollisionSwitchesExistingBodies)
+{
+    for (bool on : {false, true})
+    {
+        Scene scene;
+        scene.SetGravity(Vec3(0, 0, 0));
+        AddArena(scene, 100, 1);
+        scene.SetContinuousCollision(false);
+        Actor* rocket = AddDynamicSphere(scene, Vec3(50, 5, 50), 0.5f, 8);
+        scene.SetContinuousCollision(on);
+        rocket->SetLinearVelocity(Vec3(300, 0, 90));
+        for (int i = 0; i < 100; ++i)
+            scene.Simulate(DT);
+        Vec3 p = rocket->GetGlobalPosition();
+        EXPECT_EQ(on, p.x > 0 && p.x < 100 && p.z > 0 && p.z < 100) << p.x << " " << p.z;
+    }
+}
+
 // A body put to sleep stays put until woken; setting a velocity wakes it.
 TEST(SceneActors, SleepStopsIntegration)
 {

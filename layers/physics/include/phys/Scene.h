@@ -234,7 +234,8 @@ public:
     void SetBounceThreshold(float speed);
     void SetSleepThresholds(float linear, float angular);
     void SetMaxAngularVelocity(float w);
-    void SetContinuousCollision(bool on);
+    void SetContinuousCollision(bool on);       // fast bodies, existing and new
+    void SetContactDistance(float distance);    // contact points up to it count as touching
 
     // Group pair table, symmetric; every pair collides until switched off.
     void SetGroupCollisionFlag(int a, int b, bool collide);
