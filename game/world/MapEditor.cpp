@@ -9,10 +9,12 @@
 
 #include <OgreEntity.h>
 #include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreString.h>
+#include <OgreSubEntity.h>
 
 namespace
 {
@@ -208,7 +210,19 @@ void CMapEditor::UpdatePreviewBlock()
     bool tinted = false;
     const Ogre::ColourValue tint = PreviewTint(game.selectedBlockType, &tinted);
     if (tinted)
+    {
+        // A tint changes materials: the preview tints its own copies, not those the world's blocks share.
+        Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+        for (unsigned i = 0; i < entity->getNumSubEntities(); ++i)
+        {
+            Ogre::SubEntity* sub = entity->getSubEntity(i);
+            const std::string copy = std::string(previewEntityName) + "/" + std::to_string(i);
+            if (materials.resourceExists(copy))
+                materials.remove(copy);
+            sub->setMaterial(sub->getMaterial()->clone(copy));
+        }
         CMaterialUtilities::SetEntityColour(entity, tint);
+    }
     const Ogre::AxisAlignedBox& bounds = entity->getBoundingBox();
     const float size = bounds.getSize().length();
     child->attachObject(entity);

@@ -111,6 +111,14 @@ void CWorld::SetMapsCacheDirectory(const std::string& path)
     cacheDirectory = Ogre::StringUtil::standardisePath(path);
 }
 
+bool CWorld::SetCurrentMapName(const std::string& name)
+{
+    if (!name.empty() && !IsSafeMapName(name))
+        return false;
+    currentMap = name;
+    return true;
+}
+
 bool CWorld::SetTheme(const std::string& name)
 {
     StringThemeMap::const_iterator theme = themes.find(name);

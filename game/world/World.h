@@ -111,7 +111,8 @@ public:
     std::string GetMapsDirectory() const { return mapsDirectory; }
     std::string GetMapsCacheDirectory() const { return cacheDirectory; }
     std::string GetCurrentMapName() const { return currentMap; }
-    void SetCurrentMapName(const std::string& name) { currentMap = name; }
+    // The name keys the light-map cache and minimap files: an unsafe one is refused (the empty name clears it).
+    bool SetCurrentMapName(const std::string& name);
     void SetAuthor(const std::string& name) { author = name; }
     std::string GetAuthor() const { return author; }
     std::string GetSelectedThemeName() const { return selectedTheme; }

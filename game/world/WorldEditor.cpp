@@ -3,6 +3,9 @@
 
 #include "world/EditorHistory.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 // The history points at squares whose contents these operations replace.
@@ -10,6 +13,13 @@ void ClearEditorHistory()
 {
     if (CEditorHistory* history = CEditorHistory::getSingletonPtr())
         history->Clear();
+}
+
+// A move by the largest grid size or more moves nothing onto any grid; clamped, no arithmetic overflows.
+int ClampMove(int delta)
+{
+    const int limit = CWorld::maxGridSize;
+    return std::max(-limit, std::min(limit, delta));
 }
 
 // Each step of a move visits squares from the edge the contents move towards.
@@ -23,6 +33,8 @@ bool CWorld::MoveBlocks(int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return true;
+    dx = ClampMove(dx);
+    dy = ClampMove(dy);
     // Contents that would leave the grid refuse the move.
     for (int x = 0; x < width; ++x)
     {
@@ -76,6 +88,8 @@ bool CWorld::ResizeGrid(int w, int h, int dx, int dy)
 {
     const int oldWidth = width;
     const int oldHeight = height;
+    dx = ClampMove(dx);
+    dy = ClampMove(dy);
     if (ResizeGrid(w, h))
     {
         if (MoveBlocks(dx, dy))

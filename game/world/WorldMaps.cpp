@@ -9,7 +9,9 @@
 #include <OgreStringConverter.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -102,24 +104,93 @@ std::string StringAttribute(const TiXmlElement* element, const char* name, const
     return value ? std::string(value) : fallback;
 }
 
-// Deepest element nesting of the text, counted without parsing (comments may overcount, never under).
+bool StartsWith(const char* p, const char* prefix, bool ignoreCase)
+{
+    for (; *prefix; ++p, ++prefix)
+    {
+        const int a = static_cast<unsigned char>(*p);
+        const int b = static_cast<unsigned char>(*prefix);
+        if (ignoreCase ? std::tolower(a) != std::tolower(b) : a != b)
+            return false;
+    }
+    return true;
+}
+
+// The number of bytes the XML reader takes as one character in UTF-8 (a superset of its lead bytes).
+int Utf8Length(unsigned char c)
+{
+    return c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// How deep the recursive XML reader would nest the elements of the text, found by walking the text as the
+// reader does; declarations, comments, CDATA and unknown tags are measured by the reader's own node
+// parsers. -1 for text on which the walk could part from the reader: a multi-byte lead byte followed by
+// markup (the reader skips it whole), or a '<' inside a tag.
 int XmlDepth(const std::string& text)
 {
+    const char* p = text.c_str();
+    for (const char* q = p; *q; ++q)
+        for (int k = 1; k < Utf8Length(static_cast<unsigned char>(*q)); ++k)
+            if (static_cast<unsigned char>(q[k]) < 0x80)
+                return -1;
     int depth = 0;
     int deepest = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i)
+    while (p && *p)
     {
-        if (text[i] == '<')
+        if (*p != '<')
         {
-            const char next = text[i + 1];
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!')
-                deepest = std::max(deepest, ++depth);
+            ++p;
+            continue;
         }
-        else if (text[i] == '/' && text[i + 1] == '>')
+        const unsigned char next = static_cast<unsigned char>(p[1]);
+        if (next == '/')
         {
-            --depth;
+            // An end tag (an unknown tag outside every element).
+            depth = std::max(0, depth - 1);
+            p = std::strchr(p, '>');
+            p = p ? p + 1 : nullptr;
+        }
+        else if (next == '_' || next >= 127 || std::isalpha(next))
+        {
+            // A start tag: attribute values are quoted; "/>" ends an empty element.
+            const char* q = p + 1;
+            for (; *q && *q != '>'; ++q)
+            {
+                if (*q == '<')
+                    return -1;
+                if (*q == '"' || *q == '\'')
+                {
+                    q = std::strchr(q + 1, *q);
+                    if (!q)
+                        return deepest;
+                }
+            }
+            if (!*q)
+                return deepest;
+            if (q[-1] != '/')
+                deepest = std::max(deepest, ++depth);
+            p = q + 1;
+        }
+        else if (StartsWith(p, "<?xml", true))
+        {
+            TiXmlDeclaration declaration;
+            p = declaration.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
+        }
+        else if (StartsWith(p, "<!--", false))
+        {
+            TiXmlComment comment;
+            p = comment.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
+        }
+        else if (StartsWith(p, "<![CDATA[", false))
+        {
+            TiXmlText cdata("");
+            cdata.SetCDATA(true);
+            p = cdata.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
+        }
+        else
+        {
+            TiXmlUnknown unknown;
+            p = unknown.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
         }
     }
     return deepest;
@@ -127,7 +198,8 @@ int XmlDepth(const std::string& text)
 
 bool ParseXml(const std::string& text, TiXmlDocument& document)
 {
-    if (XmlDepth(text) > maxXmlDepth)
+    const int depth = XmlDepth(text);
+    if (depth < 0 || depth > maxXmlDepth)
         return false;
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !document.Error();
@@ -167,8 +239,10 @@ bool CWorld::IsSafeMapName(const std::string& name)
         rest = rest.substr(std::string(downloadsPrefix).size());
     if (rest.empty() || rest[0] == '.' || rest.find("..") != std::string::npos)
         return false;
+    // ASCII only: the locale must not widen the set.
     for (char c : rest)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '-' && c != '_' &&
+            c != '.')
             return false;
     return true;
 }

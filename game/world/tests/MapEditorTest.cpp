@@ -7,9 +7,13 @@
 #include "world/MapEditor.h"
 
 #include <OgreCamera.h>
+#include <OgreEntity.h>
+#include <OgreMesh.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreSubMesh.h>
 
 #include <gtest/gtest.h>
 
@@ -154,5 +158,29 @@ TEST(MapEditor, SelectionBoxSaysWhetherTheBlockFits)
     w.game->camera = nullptr;
     scene->destroySceneNode(eye);
     scene->destroyCamera(camera);
+}
+}
+
+namespace
+{
+// Catches a preview tint that colours the material every block of the same mesh shares.
+TEST(MapEditor, PreviewTintsItsOwnMaterialCopies)
+{
+    EditorWorld w;
+    w->CreateGrid(3, 3);
+    Ogre::SceneManager* preview = Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "PreviewBlock");
+    w.game->editorSpinNode = preview->getRootSceneNode()->createChildSceneNode();
+    w.game->editorSpinNode->createChildSceneNode();
+    for (const char* name : {"Red Portal", "Blue Portal", "Step"})
+    {
+        w.editor->SetSelectedBlockType(name);
+        ASSERT_TRUE(preview->hasEntity("PreviewBlock")) << name;
+        Ogre::Entity* entity = preview->getEntity("PreviewBlock");
+        const std::string shared = entity->getMesh()->getSubMesh(0)->getMaterialName();
+        const bool tinted = std::string(name) != "Step";
+        EXPECT_EQ(entity->getSubEntity(0)->getMaterialName(), tinted ? "PreviewBlock/0" : shared) << name;
+    }
+    w.game->editorSpinNode = nullptr;
+    Ogre::Root::getSingleton().destroySceneManager(preview);
 }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace
 {
 struct Placement
@@ -214,6 +216,17 @@ TEST(WorldEditor, MoveBlocks)
     EXPECT_FALSE(w->MoveBlocks(1, 0));
     ASSERT_TRUE(w->MoveBlocks(-1, -0));
     EXPECT_TRUE(w.At(1, 0)->RemoveBlock(nullptr));
+    // Moves far beyond any grid (from scripts) push everything out, or move nothing on an empty grid.
+    for (int delta : {INT_MIN, INT_MAX})
+    {
+        EXPECT_FALSE(w->MoveBlocks(delta, 0)) << delta;
+        EXPECT_FALSE(w->MoveBlocks(0, delta)) << delta;
+        EXPECT_FALSE(w->ResizeGrid(2, 2, delta, delta)) << delta;
+        EXPECT_EQ(w->GetWidth(), 4);
+        EXPECT_EQ(w.Stack(2, 2), "Step");
+    }
+    w->CreateGrid(3, 3);
+    EXPECT_TRUE(w->MoveBlocks(INT_MIN, INT_MAX));
 }
 
 // Catches a combined resize and move that leaves the grid half changed.

@@ -118,6 +118,21 @@ TEST(WorldMaps, UnsafeNamesAreRefused)
     EXPECT_FALSE(FileExists(w.maps + "../escaped.map"));
     EXPECT_FALSE(w->LoadMapFromText(MapText("", "<Squares Width=\"1\" Height=\"1\" />"), "../../x"));
     EXPECT_EQ(w->GetCurrentMapName(), "");
+
+    // A loadable map beside the maps folder is out of reach of every name that climbs there.
+    const std::string outside = WorldTest::MakeTempDir();
+    const std::string climb = "../" + outside.substr(outside.rfind('/') + 1) + "/x";
+    WriteFile(outside + "/x.map", MapText("", "<Squares Width=\"3\" Height=\"3\" />"));
+    ASSERT_TRUE(w->SetCurrentMapName("current"));
+    EXPECT_FALSE(w->LoadMap(climb, true));
+    EXPECT_FALSE(w->LoadMap(climb + ".map", true));
+    EXPECT_EQ(w->GetWidth(), 2);
+    EXPECT_EQ(w->GetMapDetails(climb).width, 0);
+    EXPECT_FALSE(FileExists(w.cache + climb + ".xml"));
+    EXPECT_FALSE(w->SetCurrentMapName(climb));
+    EXPECT_EQ(w->GetCurrentMapName(), "current");
+    EXPECT_EQ(w->GetLightMapKey(), "current-Desert");
+    EXPECT_TRUE(w->SetCurrentMapName(""));
 }
 
 // Catches old type names kept, renamed without a Version, or renamed twice.
@@ -159,9 +174,12 @@ TEST(WorldMaps, MalformedAndHostileTextKeepsTheWorld)
     w.BuildSample();
     w->SetCurrentMapName("current");
     const std::string before = w.Text();
-    std::string deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<a>";
+    auto repeat = [](const std::string& piece) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += piece;
+        return text;
+    };
     struct Case
     {
         const char* what;
@@ -178,7 +196,11 @@ TEST(WorldMaps, MalformedAndHostileTextKeepsTheWorld)
         {"huge", MapText("", "<Squares Width=\"1000000\" Height=\"1000000\" />")},
         {"size not a number", MapText("", "<Squares Width=\"lots\" Height=\"2\" />")},
         {"size missing", MapText("", "<Squares />")},
-        {"deep nesting", "<World>" + deep},
+        {"deep nesting", "<World>" + repeat("<a>")},
+        {"deep nesting behind comments", "<World>" + repeat("<a><!--</-->")},
+        {"deep nesting behind attribute values", "<World>" + repeat("<a x=\"/>\">")},
+        {"deep nesting behind declarations", "<World>" + repeat("<a><?xml a\" version=\"></a>\" ?>")},
+        {"deep nesting behind multi-byte characters", "<?xml version=\"1.0\" ?><World>" + repeat("<a>\xF0</a>")},
     };
     for (const Case& c : cases)
     {
@@ -187,6 +209,24 @@ TEST(WorldMaps, MalformedAndHostileTextKeepsTheWorld)
         EXPECT_EQ(w->GetCurrentMapName(), "current") << c.what;
     }
     EXPECT_TRUE(w.services.console.empty());
+}
+
+// Catches the nesting guard refusing what the reader handles soundly: comments, CDATA, declarations, UTF-8.
+TEST(WorldMaps, CommentsCdataAndUtf8StillLoad)
+{
+    MapWorld w;
+    const std::string squares = "<Squares Width=\"1\" Height=\"1\"><Square><Layer TypeName=\"Step\" /></Square></Squares>";
+    const std::string text = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>"
+                             "<!-- </World></World> --><!DOCTYPE World><World Version=\"1.0.0\" Author=\"Jos\xC3\xA9 <3\">"
+                             "<![CDATA[</Types></World>]]><Types><Type Name=\"Step\" Width=\"1\" Height=\"1\" /></Types>" +
+                             squares + "</World>";
+    ASSERT_TRUE(w->LoadMapFromText(text, "kind"));
+    EXPECT_EQ(w->GetAuthor(), "Jos\xC3\xA9 <3");
+    EXPECT_EQ(w.Stack(0, 0), "Step");
+    // A lead byte whose character would swallow markup is refused, as is a '<' inside a tag.
+    EXPECT_FALSE(w->LoadMapFromText(MapText("", squares, "Version=\"1.0.0\" Note=\"\xE9\""), "latin"));
+    EXPECT_FALSE(w->LoadMapFromText("<World <Squares Width=\"1\" Height=\"1\" />", "tag"));
+    EXPECT_EQ(w->GetCurrentMapName(), "kind");
 }
 
 // Catches missing attributes read as garbage, and rotations or indices that index outside tables.
