@@ -256,7 +256,7 @@ void ThemeTextures(Output& out, const ThemeDef& theme)
     auto tex = [&](const Image& img, const std::string& name) { out.Texture(img, name, dir); };
     const uint32_t seed = p.jungle ? 500 : 100;
 
-    tex(p.jungle ? Leaves(256, p.leafDark, p.leafLight, seed) : Sand(256, p.sand, seed), "floor.png");
+    tex(p.jungle ? Grass(256, p.leafDark * 1.3f, Mix(p.grass, p.dust, 0.25f), seed) : Sand(256, p.sand, seed), "floor.png");
     tex(p.jungle ? WallStyle1(p, seed + 1) : Bricks(256, p.stone, p.stoneDark, 8, 4, seed + 1), "walls.png");
     tex(Pavement(256, p.pave, p.stoneDark, seed + 2), "border.png");
     tex(WallStyle1(p, seed + 3), "wall1.png");

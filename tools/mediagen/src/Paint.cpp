@@ -181,6 +181,27 @@ Image Leaves(int size, Colour dark, Colour light, uint32_t seed)
     return img;
 }
 
+Image Grass(int size, Colour dark, Colour light, uint32_t seed)
+{
+    Image img(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            float u = float(x) / size, v = float(y) / size;
+            float patches = Fbm(u, v, 3, 3, seed);
+            float fine = Fbm(u, v, 32, 2, seed + 1);
+            img.Set(x, y, Mix(dark, light, 0.1f + 0.9f * patches) * (0.8f + 0.4f * fine));
+        }
+    uint32_t st = seed;
+    for (int i = 0; i < size * size / 40; ++i)
+    {
+        float x = Frand(st) * size, y = Frand(st) * size, len = 2 + Frand(st) * 4, lean = (Frand(st) - 0.5f) * 2;
+        Colour c = Mix(dark, light, Frand(st)) * 1.1f;
+        img.Line(x, y, x + lean, y - len, 1.0f, Colour(c.r, c.g, c.b, 0.6f));
+    }
+    return img;
+}
+
 Image Pavement(int size, Colour stone, Colour gap, uint32_t seed)
 {
     Image img(size, size, gap);

@@ -14,6 +14,7 @@ Image Cracked(int size, Colour base, Colour crack, uint32_t seed);
 Image Rock(int size, Colour base, uint32_t seed);
 Image Planks(int size, Colour wood, int planks, bool crate, uint32_t seed);
 Image Leaves(int size, Colour dark, Colour light, uint32_t seed);
+Image Grass(int size, Colour dark, Colour light, uint32_t seed);
 Image Pavement(int size, Colour stone, Colour gap, uint32_t seed);
 Image Metal(int size, Colour base, uint32_t seed);
 // A soft radial spot (alpha falls off to the edge).
