@@ -470,7 +470,8 @@ void SceneData::CollectContacts()
         if (swap)
             std::swap(a, b);
         auto key = std::make_pair(a->serial, b->serial);
-        now.insert(key);
+        if (!now.insert(key).second)
+            continue;  // one event per pair and step
         bool start = touching.find(key) == touching.end();
         unsigned events = start ? (flags & NOTIFY_ON_START_TOUCH) : (flags & NOTIFY_ON_TOUCH);
         if (!events)
