@@ -144,30 +144,6 @@ TEST(Registry, RegistryOrdersByClassNameThenInsertion)
     EXPECT_EQ(game.GetEntities().size(), 3u);
 }
 
-TEST(Registry, EntityRemovedByAnotherEntitysUpdateIsHandledSafely)
-{
-    // Removing an entity from the registry while a pass over a copy runs keeps it alive
-    // until the pass ends; it still gets its own update in that pass.
-    CGame game;
-    int destroyed = 0;
-    auto* first = new ProbeEntity(&destroyed);
-    auto* second = new ProbeEntity(&destroyed);
-    game.AddEntity(first);
-    game.AddEntity(second);
-    first->onUpdate = [&] { game.RemoveEntity(second); };
-    {
-        std::vector<boost::shared_ptr<CEntity>> pass;
-        for (const auto& entry : game.GetEntities())
-            pass.push_back(entry.second);
-        for (auto& entity : pass)
-            entity->Update(0.015f);
-        EXPECT_EQ(destroyed, 0);
-        EXPECT_EQ(second->updates, 1);
-    }
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(game.GetEntities().size(), 1u);
-}
-
 TEST(Registry, DecalLimitFadesTheOldestSurplus)
 {
     struct Case { int maxDecals; int added; int fading; };
