@@ -66,25 +66,20 @@ Ogre::ManualObject* CMapEditor::CreateSelectionBox(Ogre::SceneManager* scene, co
     static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                                      {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     Ogre::ManualObject* box = scene->createManualObject(name);
-    Ogre::ColourValue faceColour = colour;
-    faceColour.a = 0.25f;
-    box->begin("Transparent", Ogre::RenderOperation::OT_TRIANGLE_LIST);
-    for (const Ogre::Vector3& corner : corners)
-    {
-        box->position(corner);
-        box->colour(faceColour);
-    }
+    // Each section starts with the eight corners in the box colour at the section's alpha.
+    auto beginSection = [&](Ogre::RenderOperation::OperationType type, float alpha) {
+        box->begin("Transparent", type);
+        for (const Ogre::Vector3& corner : corners)
+        {
+            box->position(corner);
+            box->colour(Ogre::ColourValue(colour.r, colour.g, colour.b, alpha));
+        }
+    };
+    beginSection(Ogre::RenderOperation::OT_TRIANGLE_LIST, 0.25f);
     for (const auto& face : faces)
         box->quad(face[0], face[1], face[2], face[3]);
     box->end();
-    Ogre::ColourValue edgeColour = colour;
-    edgeColour.a = 1.0f;
-    box->begin("Transparent", Ogre::RenderOperation::OT_LINE_LIST);
-    for (const Ogre::Vector3& corner : corners)
-    {
-        box->position(corner);
-        box->colour(edgeColour);
-    }
+    beginSection(Ogre::RenderOperation::OT_LINE_LIST, 1.0f);
     for (const auto& edge : edges)
     {
         box->index(edge[0]);

@@ -90,6 +90,13 @@ std::string WithoutMapExtension(const std::string& name)
     return name.size() > 3 && EndsWithMap(name) ? name.substr(0, name.size() - 4) : name;
 }
 
+// The map's file name with ".map" appended when missing; empty for a name that is not safe.
+std::string SafeMapFileName(const std::string& name)
+{
+    const std::string fileName = WithMapExtension(name);
+    return CWorld::IsSafeMapName(fileName) ? fileName : std::string();
+}
+
 int IntAttribute(const TiXmlElement* element, const char* name)
 {
     int value = 0;
@@ -300,13 +307,13 @@ bool CWorld::WriteMap(TiXmlDocument& document)
 
 bool CWorld::SaveMapToFile(const std::string& name, bool setCurrent)
 {
-    const std::string fileName = WithMapExtension(name);
-    if (!IsSafeMapName(fileName))
+    const std::string fileName = SafeMapFileName(name);
+    if (fileName.empty())
         return false;
     TiXmlDocument document;
     WriteMap(document);
     if (setCurrent)
-        currentMap = fileName.substr(0, fileName.size() - 4);
+        currentMap = WithoutMapExtension(fileName);
     return document.SaveFile(mapsDirectory + fileName);
 }
 
@@ -503,10 +510,10 @@ MAP_DETAILS CWorld::GetMapDetails(const std::string& mapName)
     if (ReadMapInfoCache(mapName, details))
         return details;
     details = MAP_DETAILS();
-    const std::string fileName = WithMapExtension(mapName);
+    const std::string fileName = SafeMapFileName(mapName);
     TiXmlDocument document;
     // A map that cannot be read gets no information file: the next look tries the map again.
-    if (!IsSafeMapName(fileName) || !LoadXmlFile(mapsDirectory + fileName, document) ||
+    if (fileName.empty() || !LoadXmlFile(mapsDirectory + fileName, document) ||
         !ReadMapHeader(document, details))
         return MAP_DETAILS();
     WriteMapInfoCache(mapName, details);
@@ -527,8 +534,8 @@ std::vector<std::string> CWorld::GetMapList()
 
 bool CWorld::LoadMap(const std::string& name, bool setCurrent)
 {
-    const std::string fileName = WithMapExtension(name);
-    if (!IsSafeMapName(fileName))
+    const std::string fileName = SafeMapFileName(name);
+    if (fileName.empty())
         return false;
     TiXmlDocument document;
     if (!LoadXmlFile(mapsDirectory + fileName, document))
@@ -540,7 +547,7 @@ bool CWorld::LoadMap(const std::string& name, bool setCurrent)
     if (!root || !ReadGridSize(root, mapWidth, mapHeight))
         return false;
     if (setCurrent)
-        currentMap = fileName.substr(0, fileName.size() - 4);
+        currentMap = WithoutMapExtension(fileName);
     MAP_DETAILS details;
     if (!ReadMapHeader(document, details))
         details = MAP_DETAILS();

@@ -1,7 +1,12 @@
 // WorldCatalogueTest.cpp: reading "blocks.cfg" into the catalogue, themes and their overrides.
 #include "WorldTestSupport.h"
 
+#include <OgreMaterialManager.h>
 #include <OgreMeshManager.h>
+#include <OgrePass.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreTechnique.h>
+#include <OgreTextureUnitState.h>
 
 #include <gtest/gtest.h>
 
@@ -123,5 +128,37 @@ TEST(WorldCatalogue, BuiltInWeaponAndItemTypes)
         EXPECT_EQ(w->GetThemes().at("Desert").blockTypes.count(row.name), 0u) << row.name;
     }
     EXPECT_EQ(w->GetBlockGroups(), (std::set<std::string>{"Items", "Misc", "Weapons"}));
+}
+}
+
+namespace
+{
+// Catches arena materials that do not follow the theme, or that change for an unknown theme or on the
+// dedicated server.
+TEST(WorldCatalogue, ThemeTexturesTheArenaMaterials)
+{
+    WorldTest::World w;
+    std::vector<Ogre::TextureUnitState*> units;
+    for (const char* name : {"World/Floor", "World/Walls", "World/Border"})
+    {
+        Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(name);
+        if (!material)
+            material = Ogre::MaterialManager::getSingleton().create(
+                name, Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+        Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+        pass->removeAllTextureUnitStates();
+        units.push_back(pass->createTextureUnitState());
+        units.back()->setName("MainTexture");
+    }
+    ASSERT_TRUE(w->SetTheme("Night"));
+    EXPECT_EQ(units[0]->getTextureName(), "night/floor.png");
+    EXPECT_EQ(units[1]->getTextureName(), "night/walls.png");
+    EXPECT_EQ(units[2]->getTextureName(), "night/border.png");
+    EXPECT_FALSE(w->SetTheme("Moon"));
+    EXPECT_EQ(units[0]->getTextureName(), "night/floor.png");
+    w.services.dedicated = true;
+    ASSERT_TRUE(w->SetTheme("Desert"));
+    EXPECT_EQ(w->GetSelectedThemeName(), "Desert");
+    EXPECT_EQ(units[0]->getTextureName(), "night/floor.png");
 }
 }

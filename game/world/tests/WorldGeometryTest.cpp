@@ -257,13 +257,7 @@ TEST(WorldGeometry, CapsuleCannotLeaveTheArena)
 
 namespace
 {
-bool Links(const std::vector<LINK>& links, const CSquare* target)
-{
-    for (const LINK& link : links)
-        if (link.target == target)
-            return true;
-    return false;
-}
+using WorldTest::HasLink;
 
 // Catches portal links missing after a build, or given to the other team's bots in capture the flag.
 TEST(WorldGeometry, BuiltPortalsLinkTheirSquaresPerTeam)
@@ -279,11 +273,44 @@ TEST(WorldGeometry, BuiltPortalsLinkTheirSquaresPerTeam)
     CSquare* red = w.At(0, 0);
     CSquare* blue = w.At(0, 2);
     EXPECT_TRUE(red->IsPortalLinked());
-    EXPECT_TRUE(Links(red->GetLinks(NEUTRAL), w.At(5, 2)));
-    EXPECT_TRUE(Links(red->GetLinks(RED), w.At(5, 2)));
-    EXPECT_FALSE(Links(red->GetLinks(BLUE), w.At(5, 2)));
-    EXPECT_TRUE(Links(blue->GetLinks(BLUE), w.At(5, 0)));
-    EXPECT_FALSE(Links(blue->GetLinks(RED), w.At(5, 0)));
+    EXPECT_TRUE(HasLink(red->GetLinks(NEUTRAL), w.At(5, 2)));
+    EXPECT_TRUE(HasLink(red->GetLinks(RED), w.At(5, 2)));
+    EXPECT_FALSE(HasLink(red->GetLinks(BLUE), w.At(5, 2)));
+    EXPECT_TRUE(HasLink(blue->GetLinks(BLUE), w.At(5, 0)));
+    EXPECT_FALSE(HasLink(blue->GetLinks(RED), w.At(5, 0)));
     EXPECT_FALSE(w.At(5, 2)->IsPortalLinked());  // exits lead nowhere
+}
+}
+
+namespace
+{
+// Catches a second build that doubles the blocks, one interface notice per block instead of one per step,
+// and an edit that rebuilds squares beyond the changed one's neighbours.
+TEST(WorldGeometry, RebuildsKeepOneSetOfBlocksAndEditsStayLocal)
+{
+    WorldTest::World w;
+    w->CreateGrid(5, 3);
+    for (int x = 0; x < 5; ++x)
+        ASSERT_TRUE(w.At(x, 0)->AddBlock("Step", 0));
+    w->CreateWorld();
+    EXPECT_EQ(w->GetNumBlocks(), 5);
+    w->CreateWorld();
+    EXPECT_EQ(w->GetNumBlocks(), 5);
+    w.services.blocksChanged = 0;
+    w->UpdateEntities(0.015f);
+    EXPECT_EQ(w.services.blocksChanged, 1);
+    w->UpdateEntities(0.015f);
+    EXPECT_EQ(w.services.blocksChanged, 1);
+
+    const boost::weak_ptr<CEntity> neighbour = w.At(1, 0)->GetLayers()[0].blockEntity;
+    const boost::weak_ptr<CEntity> far = w.At(4, 0)->GetLayers()[0].blockEntity;
+    ASSERT_TRUE(w.At(2, 1)->AddBlock("Step", 0));
+    EXPECT_TRUE(neighbour.expired());
+    EXPECT_FALSE(far.expired());
+    EXPECT_EQ(w->GetNumBlocks(), 6);
+    w->UpdateEntities(0.015f);
+    EXPECT_EQ(w.services.blocksChanged, 2);
+    w->DestroyWorld();
+    EXPECT_EQ(w->GetNumBlocks(), 0);
 }
 }

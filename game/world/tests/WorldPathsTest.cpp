@@ -11,13 +11,7 @@
 
 namespace
 {
-bool HasLink(const std::vector<LINK>& links, const CSquare* target)
-{
-    for (const LINK& link : links)
-        if (link.target == target)
-            return true;
-    return false;
-}
+using WorldTest::HasLink;
 
 // Catches a step allowance that lets walkers climb too high, or limits stepping down.
 TEST(WorldPaths, StepsUpOfOneButNotOneAndAHalf)

@@ -176,6 +176,14 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+bool HasLink(const std::vector<LINK>& links, const CSquare* target)
+{
+    for (const LINK& link : links)
+        if (link.target == target)
+            return true;
+    return false;
+}
+
 namespace
 {
 // A mesh of one top surface per footprint cell, at the cell's corner heights (flat at 0 when none).

@@ -20,6 +20,9 @@ void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Whether the links lead to the square.
+bool HasLink(const std::vector<LINK>& links, const CSquare* target);
+
 // Meshes for every mesh name of the catalogue, with the top surfaces its levels describe.
 void MakeFixtureMeshes(const CWorld& world);
 
