@@ -11,6 +11,7 @@
 #include <OgreEntity.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
+#include <OgreSubMesh.h>
 
 #include <random>
 
@@ -169,6 +170,20 @@ TEST_F(BlockTest, CookedColliderHasTheMeshTriangles)
             EXPECT_EQ(ca[k], cb[k]);
     }
     EXPECT_EQ(12, a->GetTriangleCount());
+}
+
+// Only triangle lists are cooked: a sub-mesh of lines adds nothing, a mesh without triangles
+// cooks nothing.
+TEST_F(GameplayTest, CookingSkipsOtherOperations)
+{
+    Ogre::MeshPtr mesh = MakeBoxMesh("lines.mesh", Ogre::Vector3(0, 0, 0), Ogre::Vector3(1, 1, 1), false, true);
+    mesh->getSubMesh(1)->operationType = Ogre::RenderOperation::OT_LINE_LIST;
+    phys::TriangleMesh* cooked = Physics().CookMesh(mesh);
+    ASSERT_NE(nullptr, cooked);
+    EXPECT_EQ(10, cooked->GetTriangleCount());
+    Scene().ReleaseTriangleMesh(cooked);
+    mesh->getSubMesh(0)->operationType = Ogre::RenderOperation::OT_POINT_LIST;
+    EXPECT_EQ(nullptr, Physics().CookMesh(mesh));
 }
 
 TEST_F(GameplayTest, TriangleCountOfSubMeshes)

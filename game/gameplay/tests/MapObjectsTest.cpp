@@ -172,6 +172,25 @@ TEST_F(MapObjects, CoincidentPortals)
     EXPECT_TRUE(p->GetPosition().positionEquals(Ogre::Vector3(15, 4.1f, 5), 0.05f)) << p->GetPosition();
 }
 
+// A destination removed during the travel: the entity shows again at the end of its path.
+TEST_F(MapObjects, DestinationGoneDuringTravel)
+{
+    Place<CPortal>("cyan in", Type("portal.mesh"), Ogre::Vector3(0, 0, 0));
+    CPortal* out = Place<CPortal>("cyan out", Type("portal_exit.mesh"), Ogre::Vector3(100, 0, 0));
+    CPlayer* p = AddPlayer(Ogre::Vector3(15, 4.1f, 20));
+    ASSERT_GE(WalkUntilHidden(p, Ogre::Vector3(0, 0, -20), 100), 0);
+    Step();
+    game->world->RemoveEntity(out);
+    int steps = 0;
+    while (p->IsHidden() && steps < 200)
+    {
+        Step();
+        ++steps;
+    }
+    EXPECT_FALSE(p->IsHidden());
+    EXPECT_TRUE(p->GetPosition().positionEquals(Ogre::Vector3(115, 4.1f, 5), 0.05f)) << p->GetPosition();
+}
+
 // Without a portal of its colour an entrance does nothing.
 TEST_F(MapObjects, PortalWithoutDestination)
 {
