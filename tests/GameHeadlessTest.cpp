@@ -7,6 +7,7 @@
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Projectile.h"
 #include "network/Network.h"
 #include "presentation/CompositorEffects.h"
 #include "presentation/Decal.h"
@@ -327,6 +328,23 @@ TEST_F(GameTest, TimeLimitStartsTheEndOfGamePause)
         FrameAfter(100);
     EXPECT_FALSE(game->endOfGame);
     EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
+}
+
+TEST_F(GameTest, RoundRestartZeroesTheMatchClockAndClearsThrownCocktails)
+{
+    std::vector<std::string> log;
+    game->SetGameState(PLAY);
+    game->gameMode.reset(new RecordingMode(log));
+    game->AddEntity(new CCocktailProjectile());
+    game->AddEntity(new CountingEntity());
+    game->gameTimeOffset = 2.0f;
+    FrameAfter(100);
+    ASSERT_GT(game->GetMatchTime(), 2.0f);
+    game->RestartRound();
+    EXPECT_FLOAT_EQ(game->GetMatchTime(), 0.0f);
+    EXPECT_EQ(game->GetEntities().count("CProjectile"), 0u);
+    EXPECT_EQ(game->GetEntities().count("CProbe"), 1u);
+    EXPECT_EQ(log, std::vector<std::string>{"reset"});
 }
 
 TEST_F(GameTest, NoTimeLimitNeverEndsTheMatch)

@@ -153,6 +153,9 @@ public:
     bool SetMap(const std::string& name);
     void SyncGameTime(float serverTime);
     void SetEndOfGame(bool value);
+    // Players back to spawn points, thrown projectiles gone, items back, scores and the
+    // match clock to 0.
+    void RestartRound();
     bool IsTeamAllowed(int team) const;
     void SetPlayerName(const std::string& name, bool temporary);
     std::string MakeUniquePlayerName(const std::string& name) const;

@@ -2,6 +2,8 @@
 #include "app/Game.h"
 
 #include "gameplay/GameMode.h"
+#include "gameplay/ItemSpawn.h"
+#include "gameplay/Projectile.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
@@ -47,6 +49,26 @@ void CGame::SetEndOfGame(bool value)
     rocketInterface->ShowScoreBoard(value);
     network->NotifyEndGame(value);
     endOfGame = value;
+}
+
+void CGame::RestartRound()
+{
+    // Players respawn with no frags and deaths, and loose weapons and rockets go, once
+    // those entities exist; thrown cocktails go now.
+    for (const auto& entry : entities)
+        if (dynamic_cast<CCocktailProjectile*>(entry.second.get()))
+            pendingRemovals.insert(entry.second.get());
+    ProcessPendingRemovals();
+    for (const boost::shared_ptr<CEntity>& block : world->GetEntities())
+    {
+        CItemSpawn* spawner = dynamic_cast<CItemSpawn*>(block.get());
+        if (spawner && spawner->GetLinkedEntity().expired())
+            spawner->SpawnItem();
+    }
+    gameMode->Reset();
+    network->NotifyRestartRound();
+    gameTimeOffset = -gameTime;
+    network->NotifyGameTime();
 }
 
 bool CGame::IsTeamAllowed(int team) const
