@@ -7,6 +7,7 @@
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Player.h"
 #include "gameplay/Projectile.h"
 #include "network/Network.h"
 #include "presentation/CompositorEffects.h"
@@ -690,6 +691,29 @@ TEST_F(GameTest, BlockMeshesComeFromTheSelectedThemeThenTheDefaultOne)
     EXPECT_EQ(game->FindBlockMesh("only_desert.mesh"), "desert/only_desert.mesh");
     EXPECT_EQ(game->FindBlockMesh("portal.mesh"), "portal.mesh");
     EXPECT_EQ(game->FindBlockMesh("no_such.mesh"), "no_such.mesh");
+}
+
+TEST_F(GameTest, PlayCameraOffsetFollowsTheMouseUnlessAWindowIsOpen)
+{
+    game->dedicated = false;   // the camera is placed on the client only; nothing here draws
+    game->SetGameState(PLAY);
+    boost::shared_ptr<CEntity> player = game->AddEntity(new CPlayer());
+    game->SetViewedPlayer(boost::static_pointer_cast<CPlayer>(player));
+    const float aspect = game->GetAspectRatio();
+    game->input->mouseX = 1.0f;   // right edge: target x = 0.5 x 30 x aspect
+    game->input->mouseY = 0.0f;   // top edge: target z = -0.5 x 30
+    FrameAfter(15);               // one step blends by 2 x 0.015
+    EXPECT_NEAR(game->cameraOffset.x, 15.0f * aspect * 0.03f, 1e-4f);
+    EXPECT_NEAR(game->cameraOffset.z, -15.0f * 0.03f, 1e-4f);
+    EXPECT_FLOAT_EQ(game->cameraOffset.y, 0.0f);
+    // With a window open the target stays; the offset keeps closing in on it.
+    game->rocketInterface->IncrementNumWindows();
+    game->input->mouseX = 0.5f;
+    const float before = game->cameraOffset.x;
+    FrameAfter(15);
+    EXPECT_NEAR(game->cameraOffset.x, before + (15.0f * aspect - before) * 0.03f, 1e-4f);
+    game->rocketInterface->DecrementNumWindows();
+    game->dedicated = true;
 }
 
 TEST_F(GameTest, EditorCameraStaysOverTheMapAtTheZoomHeight)

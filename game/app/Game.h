@@ -291,6 +291,7 @@ private:
     boost::shared_ptr<Ogre::TextureManager> headlessTextureManager;
     boost::shared_ptr<Ogre::GpuProgramManager> headlessProgramManager;
     std::function<unsigned long()> clockSource;
+    Ogre::Vector3 cameraTarget = Ogre::Vector3::ZERO;   // where cameraOffset is blended toward
     bool fpsShown = false;
     unsigned long previousClockReading = 0;
     bool inEffectPass = false;

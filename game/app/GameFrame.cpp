@@ -177,9 +177,23 @@ void CGame::PlaceCamera(float step)
         return;
     if (gameState == PLAY)
     {
-        // Players place the camera from their own view; the free camera moves by itself.
         if (!viewedPlayer.expired())
+        {
+            // The mouse pulls the view toward the window edge it points at; the target
+            // keeps its value while an interface window is open.
+            if (!rocketInterface->IsWindowOpen())
+            {
+                cameraTarget.x = (input->mouseX - 0.5f) * kCameraOffsetRange * GetAspectRatio();
+                cameraTarget.z = (input->mouseY - 0.5f) * kCameraOffsetRange;
+            }
+            float blend = 2.0f * step;
+            if (blend > 1.0f)
+                blend = 0.0f;
+            cameraOffset += (cameraTarget - cameraOffset) * blend;
+            // The viewed player places the camera from its own view and this offset, and
+            // asks for the mouse to be re-centred in its first-person view, with the players.
             return;
+        }
         if (!rocketInterface->IsWindowOpen())
             input->CenterMouse();
         camera->getParentSceneNode()->translate(freeCameraMove * kFreeCameraSpeed * step, Ogre::Node::TS_LOCAL);
