@@ -30,6 +30,10 @@ TEST(WorldCatalogue, TextureSectionBecomesASupportingTile)
     EXPECT_FALSE(MeshExists("night/sand.png"));
     const BLOCK_TYPE glass = w->GetBlockType("Glass");
     EXPECT_TRUE(glass.HasFlag(BLOCK_TRANSPARENT) && glass.HasFlag(BLOCK_TEXTURE) && glass.HasFlag(BLOCK_SUPPORT));
+    EXPECT_EQ(glass.mesh, "glass.png");
+    EXPECT_EQ(glass.shape, BLOCK_SHAPE_NONE);
+    EXPECT_EQ(glass.width, 1);
+    EXPECT_EQ(glass.height, 1);
     EXPECT_TRUE(MeshExists("night/glass.png"));
     const BORDER sand = w->GetBorder("Sand");
     EXPECT_EQ(sand.sideTexture, "sand_side.png");
@@ -83,6 +87,7 @@ TEST(WorldCatalogue, ThemeOverridesStayInTheirTheme)
     ASSERT_TRUE(w->SetTheme("Night"));
     EXPECT_TRUE(w->GetBlockType("Statue").HasFlag(BLOCK_WALKABLE));
     EXPECT_TRUE(w->GetBlockType("Desert Only").mesh.empty());
+    EXPECT_EQ(w->GetBlockType("Machine Gun").mesh, "mp5-right.mesh");
     EXPECT_FALSE(w->SetTheme("Moon"));
     EXPECT_EQ(w->GetSelectedThemeName(), "Night");
     EXPECT_EQ(w->GetThemeDirectory("Desert"), "desert");
