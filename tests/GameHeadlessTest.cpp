@@ -571,6 +571,29 @@ TEST(GameConfig, ServerConfigEdgeCases)
     EXPECT_EQ(game.world->GetMapCycle(), std::vector<std::string>{"dm-ship"});
 }
 
+TEST(GameConfig, UserConfigEdgeCases)
+{
+    TestRunDirectory dir;
+    HeadlessGame game;
+    ASSERT_TRUE(game.Setup(false));
+    game.dedicated = false;   // user settings are the client's
+    game.LoadUserConfig();    // no "user.cfg": the default name
+    EXPECT_EQ(game.configuredName, "Player");
+    EXPECT_EQ(game.GetPlayerName(), "Player");
+
+    std::ofstream(dir.File("user.cfg"))
+        << "[General]\nName=^2Red^0Rum\nColor=abc\nShowNames=true\nShadowType=7\nMaxDecals=+5\nmaxdecals=9\n";
+    game.showNames = false;
+    game.LoadUserConfig();
+    EXPECT_EQ(game.configuredName, "^2Red^0Rum");
+    EXPECT_EQ(game.GetPlayerName(), "RedRum");   // colour codes stripped from the name in use
+    EXPECT_EQ(game.playerColor, 0);               // letters keep colour 0
+    EXPECT_FALSE(game.showNames);                 // only 0 and 1 convert
+    EXPECT_EQ(game.shadowType, SHADOW_NONE);      // no such technique: no shadows
+    EXPECT_EQ(game.maxDecals, 5);                 // the key in its own letter case
+    game.dedicated = true;
+}
+
 TEST(ServerPort, CommandLineValues)
 {
     struct Case { const char* text; int port; bool warns; };

@@ -320,7 +320,8 @@ std::string CGame::GetVersion() const
 
 void CGame::SetShadowType(int type)
 {
-    shadowType = static_cast<SHADOW_TYPE>(type);
+    // A number that names no technique (a hand-edited "user.cfg") means no shadows.
+    shadowType = type >= SHADOW_NONE && type <= SHADOW_DYNAMIC ? static_cast<SHADOW_TYPE>(type) : SHADOW_NONE;
     Ogre::Viewport* viewport =
         renderWindow && renderWindow->getNumViewports() > 0 ? renderWindow->getViewport(0) : nullptr;
     const bool dynamicShadows = shadowType == SHADOW_DYNAMIC;
