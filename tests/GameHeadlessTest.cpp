@@ -636,7 +636,10 @@ Ogre::SkeletonPtr LoadAuthoredSkeleton(const std::string& fileName)
 
 TEST_F(GameTest, WeaponAnimationsOnThePlayerSkeleton)
 {
-    Ogre::SkeletonPtr skeleton = Ogre::MeshManager::getSingleton().getByName("player.mesh")->getSkeleton();
+    // A state change unloads unused meshes: the prepared skeleton must survive it.
+    game->SetGameState(MAIN_MENU);
+    Ogre::SkeletonPtr skeleton =
+        Ogre::MeshManager::getSingleton().load("player.mesh", Ogre::RGN_DEFAULT)->getSkeleton();
     ASSERT_TRUE(skeleton);
     Ogre::Animation* rotation = skeleton->getAnimation("WeaponRotation");
     Ogre::Animation* elevation = skeleton->getAnimation("WeaponElevation");
