@@ -84,12 +84,18 @@ std::string ReadFile(const std::string& path)
 
 TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
 {
-    TestRunDirectory dir;
-    Process p = Start({"-port=6000", "/help"}, dir);
-    EXPECT_EQ(Wait(p.pid, 30), 0);
-    EXPECT_EQ(ReadFile(p.out), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
+    const std::vector<std::vector<std::string>> commandLines = {{"-port=6000", "/help"},
+                                                                {"-config", "-help", "-port=x"}};
+    for (const std::vector<std::string>& args : commandLines)
+    {
+        TestRunDirectory dir;
+        Process p = Start(args, dir);
+        EXPECT_EQ(Wait(p.pid, 30), 0);
+        EXPECT_EQ(ReadFile(p.out), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
+        EXPECT_EQ(ReadFile(p.err), "");   // not even the warning about the port
+        EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
+    }
 }
 
 TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigtermOrSigint)
