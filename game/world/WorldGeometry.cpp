@@ -6,6 +6,7 @@
 
 #include <OgreEntity.h>
 #include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
 #include <OgreMeshManager.h>
 #include <OgreRenderQueue.h>
 #include <OgreResourceGroupManager.h>
@@ -147,8 +148,10 @@ void CWorld::AddWorldQuad(const WORLD_QUAD& q)
     if (q.flip)
         normal = -normal;
 
+    // The arena's materials live in the themes' group, which is not searched from the default one.
+    const Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(q.material);
     std::unique_ptr<Ogre::ManualObject> temp(new Ogre::ManualObject("World"));
-    temp->begin(q.material, Ogre::RenderOperation::OT_TRIANGLE_LIST, group);
+    temp->begin(q.material, Ogre::RenderOperation::OT_TRIANGLE_LIST, material ? material->getGroup() : group);
     const Ogre::Vector3 corners[4] = {q.origin, q.origin + q.edge2, q.origin + q.edge1 + q.edge2, q.origin + q.edge1};
     const Ogre::Vector2 uv0[4] = {Ogre::Vector2(0, 0), Ogre::Vector2(0, vLen), Ogre::Vector2(uLen, vLen),
                                   Ogre::Vector2(uLen, 0)};
