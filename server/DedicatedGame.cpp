@@ -4,9 +4,11 @@
 #include "network/Network.h"
 #include "world/World.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 CDedicatedGame::CDedicatedGame(int port) : port(port)
 {
@@ -16,6 +18,9 @@ CDedicatedGame::CDedicatedGame(int port) : port(port)
 
 void CDedicatedGame::RenderFrame()
 {
+    // Nothing is drawn. Give the processor back for a moment so that a server waiting for
+    // its next physics step does not spin a core at full load.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CDedicatedGame::CreateRenderWindow()
