@@ -32,28 +32,43 @@ int RunFrames(CGame& game, int frames, const std::function<void(CGame&)>& atEnd)
     return RunGame(game, false);
 }
 
+// Loads a screenshot; the engine is still up, so its codecs read PNG.
+Ogre::Image LoadPicture(const std::string& shot)
+{
+    std::ifstream file(shot, std::ios::binary);
+    Ogre::Image image;
+    if (!file.good())
+        return image;
+    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
+    image.load(stream, "png");
+    return image;
+}
+
+// The distinct colours among every step-th pixel of the box [x0, x1) x [y0, y1).
+size_t CountColours(const Ogre::Image& image, unsigned x0, unsigned y0, unsigned x1, unsigned y1, unsigned step)
+{
+    std::set<unsigned> colours;
+    for (unsigned y = y0; y < y1; y += step)
+        for (unsigned x = x0; x < x1; x += step)
+            colours.insert(image.getColourAt(x, y, 0).getAsRGBA() >> 8);
+    return colours.size();
+}
+
 // Checks that a screenshot shows something: many colours, mostly not black.
 void ExpectPictureNotBlank(const std::string& shot)
 {
-    // The engine is still up: its codecs read PNG.
-    std::ifstream file(shot, std::ios::binary);
-    ASSERT_TRUE(file.good());
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    Ogre::Image image;
-    image.load(stream, "png");
+    const Ogre::Image image = LoadPicture(shot);
     ASSERT_GT(image.getWidth(), 0u);
-    std::set<unsigned> colours;
     unsigned bright = 0;
     for (unsigned y = 0; y < image.getHeight(); y += 4)
     {
         for (unsigned x = 0; x < image.getWidth(); x += 4)
         {
             const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-            colours.insert(c.getAsRGBA() >> 8);
             bright += (c.r + c.g + c.b) > 0.3f ? 1 : 0;
         }
     }
-    EXPECT_GT(colours.size(), 20u) << "the picture is flat";
+    EXPECT_GT(CountColours(image, 0, 0, image.getWidth(), image.getHeight(), 4), 20u) << "the picture is flat";
     EXPECT_GT(bright, (image.getWidth() / 4) * (image.getHeight() / 4) / 2) << "the picture is mostly black";
 }
 
@@ -136,6 +151,15 @@ TEST(ClientWindow, EditorShowsASmallGridWithBlocks)
     EXPECT_EQ(game.GetGameState(), EDIT);
     EXPECT_GE(game.world->GetNumBlocks(), 3);
     ExpectPictureNotBlank(shot);
+    // The camera looks down on the middle of the arena: the floor there, clear of the blocks,
+    // and the border strip above the far wall show the theme's textures, not one flat colour.
+    const Ogre::Image image = LoadPicture(shot);
+    ASSERT_GT(image.getWidth(), 0u);
+    const unsigned w = image.getWidth(), h = image.getHeight();
+    EXPECT_GT(CountColours(image, w * 46 / 100, h * 46 / 100, w * 54 / 100, h * 54 / 100, 2), 8u)
+        << "the floor is not textured";
+    EXPECT_GT(CountColours(image, w * 40 / 100, h * 20 / 100, w * 60 / 100, h * 30 / 100, 2), 8u)
+        << "the border is not textured";
 }
 
 TEST(ClientWindow, ShadowTypeSwitchesTheViewportScheme)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -22,18 +23,7 @@ public:
         previous = std::filesystem::current_path();
         const std::filesystem::path run = TARN_RUN_DIR;
         std::filesystem::copy_file(run / "plugins.cfg", path / "plugins.cfg");
-        std::filesystem::create_directories(path / "mapscache");
-        std::ofstream resources(path / "resources.cfg");
-        const std::string media = (run / "media").string();
-        resources << "[Bootstrap]\nFileSystem=" << media << "/bootstrap\n"
-                  << "[General]\n";
-        for (const char* dir : {"materials", "textures", "meshes", "particles", "overlays", "fonts"})
-            resources << "FileSystem=" << media << "/" << dir << "\n";
-        resources << "[Blocks]\nFileSystem=" << media << "/blocks\n"
-                  << "[Maps]\nFileSystem=" << media << "/maps\n"
-                  << "[MapsCache]\nFileSystem=" << (path / "mapscache").string() << "\n"
-                  << "[Sounds]\nFileSystem=" << media << "/sounds\n";
-        resources.close();
+        WriteResources(run / "resources.cfg", run, path / "resources.cfg");
         std::filesystem::current_path(path);
     }
 
@@ -49,5 +39,41 @@ public:
     std::filesystem::path path;
 
 private:
+    // The run directory's resource locations with its paths made absolute; the maps cache is
+    // this directory's own.
+    void WriteResources(const std::filesystem::path& from, const std::filesystem::path& run,
+                        const std::filesystem::path& to)
+    {
+        std::ifstream in(from);
+        if (!in)
+        {
+            std::filesystem::remove_all(path);
+            throw std::runtime_error("cannot read " + from.string());
+        }
+        std::ofstream out(to);
+        std::string line, section;
+        while (std::getline(in, line))
+        {
+            const size_t equals = line.find('=');
+            if (!line.empty() && line[0] == '[' && line.back() == ']')
+            {
+                section = line.substr(1, line.size() - 2);
+            }
+            else if (!line.empty() && line[0] != '#' && equals != std::string::npos)
+            {
+                const std::filesystem::path location = line.substr(equals + 1);
+                if (location.is_relative())
+                {
+                    const bool own = section == "MapsCache";
+                    const std::filesystem::path base = own ? path : run;
+                    if (own)
+                        std::filesystem::create_directories(base / location);
+                    line = line.substr(0, equals + 1) + (base / location).string();
+                }
+            }
+            out << line << "\n";
+        }
+    }
+
     std::filesystem::path previous;
 };
