@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -233,6 +234,57 @@ void Save(const std::vector<uint8_t>& picture, int w, int h, const char* file)
 {
     EXPECT_GT(Variety(picture), 0.5) << file;
     EXPECT_TRUE(mediagen::WritePngRgba(file, w, h, picture.data()));
+}
+
+// Tinting, highlighting and theme texturing find their targets only by these names; a misspelt technique,
+// pass or program parameter would leave a player or a block untinted without any message.
+TEST(ModelSheet, TintableMaterialsFollowTheConvention)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.Start()) << "no render system";
+    auto& materials = Ogre::MaterialManager::getSingleton();
+    for (const char* name : {"SkyBox", "Transparent", "DepthShadowmap/Caster/Float", "red_flag", "blue_flag"})
+        EXPECT_TRUE(materials.getByName(name)) << name;
+    std::set<std::string> tintable = {"World/Floor", "World/Walls", "World/Border", "Tarn/OpaqueTextureTemplateMaterial",
+                                      "Tarn/TransparentTextureTemplateMaterial", "Tarn/BorderTextureTemplateMaterial"};
+    // The player, its gear and the map markers the game colours.
+    for (const char* mesh : {"player.mesh", "parts_body.mesh", "helmet.mesh", "cigar.mesh", "mysphere.mesh",
+                             "katana.mesh", "mp5-right.mesh", "mp5-left.mesh", "shotgun.mesh", "coktail_banana.mesh",
+                             "rocket_launcher.mesh", "shock_rifle.mesh", "coco_flash.mesh", "portal.mesh",
+                             "portal_exit.mesh", "item_spawn.mesh"})
+        for (Ogre::SubMesh* sm : Ogre::MeshManager::getSingleton()
+                                     .load(mesh, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME)
+                                     ->getSubMeshes())
+            tintable.insert(sm->getMaterialName());
+    for (const std::string& name : tintable)
+    {
+        SCOPED_TRACE(name);
+        Ogre::MaterialPtr m = materials.getByName(name);
+        ASSERT_TRUE(m);
+        m->load();
+        for (const std::string tech : {"Default", "Default2", "Default3", "ShadowMapOnePass", "ShadowMapMultiPass"})
+        {
+            Ogre::Technique* t = m->getTechnique(tech);
+            ASSERT_TRUE(t && t->getNumPasses()) << tech;
+            Ogre::Pass* pass = tech == "ShadowMapMultiPass" ? t->getPass("Decal") : t->getPass(0);
+            ASSERT_TRUE(pass) << tech;
+            ASSERT_TRUE(pass->getNumTextureUnitStates()) << tech;
+            // The game's main-texture switch finds the unit by its alias.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            EXPECT_EQ(pass->getTextureUnitState(0)->getTextureNameAlias(), "MainTexture") << tech;
+#pragma GCC diagnostic pop
+            if (tech == "Default2" || tech == "Default3")
+                continue; // tinted through the texture unit's colour operation
+            ASSERT_TRUE(pass->hasFragmentProgram()) << tech;
+            Ogre::GpuProgramParametersSharedPtr params = pass->getFragmentProgramParameters();
+            const Ogre::GpuConstantDefinition* colour = params->_findNamedConstantDefinition("BlendColor");
+            const Ogre::GpuConstantDefinition* glow = params->_findNamedConstantDefinition("Highlight");
+            ASSERT_TRUE(colour && glow) << tech;
+            EXPECT_EQ(colour->constType, Ogre::GCT_FLOAT3) << tech;
+            EXPECT_EQ(glow->constType, Ogre::GCT_FLOAT1) << tech;
+        }
+    }
 }
 
 TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
