@@ -205,6 +205,7 @@ TEST_F(MediaTest, PlayerLayoutSuitsTheRagdoll)
     EXPECT_GT(pos("poignet_gauche").x, pos("bras_gauche").x + 1.5f);
     EXPECT_LT(pos("poignet_droite").x, pos("bras_droite").x - 1.5f);
     EXPECT_GT(pos("end_leftfeet").z, pos("cheville_gauche").z + 1.0f);
+    EXPECT_GT(pos("end_rightfeet").z, pos("cheville_droite").z + 1.0f);
     // The upper body turns onto the aim about the first vertebra's local X axis: it must stand upright.
     const Ogre::Vector3 twistAxis = skel->getBone("vertebre_1")->_getDerivedOrientation() * Ogre::Vector3::UNIT_X;
     EXPECT_GT(twistAxis.y, 0.99f);
@@ -212,6 +213,34 @@ TEST_F(MediaTest, PlayerLayoutSuitsTheRagdoll)
     // The bounds are padded evenly for the animations: feet at 0, head at about 8.
     EXPECT_NEAR(box.getMaximum().y + box.getMinimum().y, 8.0f, 0.3f);
     EXPECT_LT(box.getMinimum().y, -2.0f);
+}
+
+// The ragdoll's knees are hinges about X that bend only backwards; an animation bending a knee about another
+// axis or forwards would pose the bodies where the joints can never hold them.
+TEST_F(MediaTest, KneesBendBackwardsAboutX)
+{
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    for (unsigned short i = 0; i < skel->getNumAnimations(); ++i)
+    {
+        Ogre::Animation* a = skel->getAnimation(i);
+        for (const char* knee : {"tibia_gauche", "tibia_droite"})
+        {
+            const unsigned short handle = skel->getBone(knee)->getHandle();
+            if (!a->hasNodeTrack(handle))
+                continue;
+            const Ogre::NodeAnimationTrack* track = a->getNodeTrack(handle);
+            for (unsigned short k = 0; k < track->getNumKeyFrames(); ++k)
+            {
+                Ogre::Radian angle;
+                Ogre::Vector3 axis;
+                track->getNodeKeyFrame(k)->getRotation().ToAngleAxis(angle, axis);
+                if (angle.valueDegrees() < 1)
+                    continue;
+                EXPECT_GT(std::fabs(axis.x), 0.99f) << a->getName() << " turns " << knee << " about " << axis;
+                EXPECT_GT(axis.x * angle.valueDegrees(), -3) << a->getName() << " bends " << knee << " forwards";
+            }
+        }
+    }
 }
 
 // Builds the game's two pose dials on a copy of the player skeleton (the table the game uses).
@@ -352,6 +381,67 @@ TEST_F(MediaTest, CatalogueNamesOnlyExistingMeshesAndTextures)
         }
     }
     EXPECT_EQ(size_t(blocks), mediagen::BlockTable().size());
+}
+
+// The reader ignores keys it does not know and reads bad values as zero: a typo would silently change a block.
+TEST_F(MediaTest, CatalogueUsesOnlyKeysAndValuesTheReaderKnows)
+{
+    Catalogue cat;
+    const std::set<std::string> flags = {"Support", "Stackable", "Walkable", "Transparent", "Footprint", "Unique",
+                                         "UniqueRotatable", "FullyCovered", "Triangle", "WalkThrough"};
+    const std::set<std::string> materials = {"Concrete", "Dirt", "Leaves", "Sand", "Wood", "None"};
+    const std::set<std::string> shapes = {"none", "box", "trimesh", "convex"};
+    const std::set<std::string> rotations = {"0", "90", "180", "270"};
+    std::vector<std::pair<std::string, std::multimap<std::string, std::string>>> sections(cat.sections.begin(),
+                                                                                          cat.sections.end());
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+    {
+        const std::string file = Media + "blocks/" + theme.directory + "/blocks.cfg";
+        if (!std::filesystem::exists(file))
+            continue;
+        Ogre::ConfigFile cf;
+        cf.load(file, "\t:=", true);
+        for (const auto& [name, settings] : cf.getSettingsBySection())
+            sections.emplace_back(theme.directory + ": " + name, settings);
+    }
+    for (const auto& [name, settings] : sections)
+    {
+        if (name.empty() || name == "Themes" || name == "Borders" || settings.empty())
+            continue;
+        SCOPED_TRACE(name);
+        int cells = 1;
+        if (settings.count("Width") && settings.count("Height"))
+            cells = Ogre::StringConverter::parseInt(settings.find("Width")->second) *
+                    Ogre::StringConverter::parseInt(settings.find("Height")->second);
+        for (const auto& [key, value] : settings)
+        {
+            EXPECT_EQ(settings.count(key), 1u) << key << " given twice";
+            if (flags.count(key))
+                EXPECT_TRUE(value == "0" || value == "1") << key << "=" << value;
+            else if (key == "Material")
+                EXPECT_TRUE(materials.count(value)) << value;
+            else if (key == "Shape")
+                EXPECT_TRUE(shapes.count(value)) << value;
+            else if (key == "Width" || key == "Height")
+                EXPECT_GE(Ogre::StringConverter::parseInt(value), 1) << key;
+            else if (key == "BlockedRotations")
+                for (const std::string& r : Ogre::StringUtil::split(value))
+                    EXPECT_TRUE(rotations.count(r)) << r;
+            else if (Ogre::StringConverter::isNumber(key))
+            {
+                const int cell = Ogre::StringConverter::parseInt(key);
+                EXPECT_TRUE(cell >= 0 && cell < cells) << "level of cell " << key;
+                EXPECT_EQ(Ogre::StringUtil::split(value).size(), 4u) << key << "=" << value;
+            }
+            else
+                EXPECT_TRUE(key == "Mesh" || key == "Texture" || key == "Border" || key == "Group") << "unknown key " << key;
+        }
+        if (settings.count("Border"))
+        {
+            const std::string border = settings.find("Border")->second;
+            EXPECT_TRUE(cat.sections["Borders"].count(border)) << border;
+        }
+    }
 }
 
 TEST_F(MediaTest, ThemeOverridesOnlyChangeKnownTypes)
