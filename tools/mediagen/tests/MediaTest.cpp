@@ -243,6 +243,33 @@ TEST_F(MediaTest, KneesBendBackwardsAboutX)
     }
 }
 
+// The game hangs the accessories on bones with fixed offsets; the meshes must be modelled in those bones' frames.
+TEST_F(MediaTest, AccessoriesHangWhereTheGameAttachesThem)
+{
+    Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    skel->reset();
+    struct Slot
+    {
+        const char* mesh;
+        const char* bone;
+        Ogre::Quaternion turn;
+        Ogre::Vector3 offset;
+        Ogre::Vector3 near; // where the mesh's centre belongs in model space
+    };
+    const Slot slots[] = {
+        {"helmet.mesh", "cou", Ogre::Quaternion::IDENTITY, Ogre::Vector3::ZERO, {0, 7.7f, 0}},       // on the head
+        {"cigar.mesh", "cou", Ogre::Quaternion::IDENTITY, {1, -0.6f, -0.3f}, {0, 7.1f, 1.2f}},        // in the mouth
+        {"cigar.mesh", "doigts_gauche", Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_Z),    // in the hand
+         {0.2f, 0, 0.1f}, {4.4f, 5.6f, 0.4f}}};
+    for (const Slot& s : slots)
+    {
+        const Ogre::Bone* bone = skel->getBone(s.bone);
+        const Ogre::Vector3 centre = bone->_getDerivedPosition() +
+                                     bone->_getDerivedOrientation() * (s.offset + s.turn * Load(s.mesh, "General")->getBounds().getCenter());
+        EXPECT_LT(centre.distance(s.near), 0.6f) << s.mesh << " on " << s.bone << " hangs at " << centre;
+    }
+}
+
 // Builds the game's two pose dials on a copy of the player skeleton (the table the game uses).
 void AddWeaponDials(const Ogre::SkeletonPtr& skel)
 {
