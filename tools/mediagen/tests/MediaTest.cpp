@@ -357,14 +357,24 @@ struct Catalogue
 {
     std::map<std::string, std::multimap<std::string, std::string>> sections;
 
-    Catalogue()
+    explicit Catalogue(const std::string& file = "blocks.cfg")
     {
         Ogre::ConfigFile cf;
-        cf.load(Media + "blocks/blocks.cfg", "\t:=", true);
+        cf.load(Media + "blocks/" + file, "\t:=", true);
         for (const auto& [name, settings] : cf.getSettingsBySection())
             sections[name] = settings;
     }
 };
+
+// The override files of the themes that have one, by theme directory.
+std::vector<std::pair<std::string, Catalogue>> ThemeOverrides()
+{
+    std::vector<std::pair<std::string, Catalogue>> overrides;
+    for (const mediagen::ThemeDef& theme : mediagen::Themes())
+        if (std::filesystem::exists(Media + "blocks/" + theme.directory + "/blocks.cfg"))
+            overrides.emplace_back(theme.directory, Catalogue(theme.directory + "/blocks.cfg"));
+    return overrides;
+}
 
 TEST_F(MediaTest, CatalogueNamesOnlyExistingMeshesAndTextures)
 {
@@ -421,16 +431,9 @@ TEST_F(MediaTest, CatalogueUsesOnlyKeysAndValuesTheReaderKnows)
     const std::set<std::string> rotations = {"0", "90", "180", "270"};
     std::vector<std::pair<std::string, std::multimap<std::string, std::string>>> sections(cat.sections.begin(),
                                                                                           cat.sections.end());
-    for (const mediagen::ThemeDef& theme : mediagen::Themes())
-    {
-        const std::string file = Media + "blocks/" + theme.directory + "/blocks.cfg";
-        if (!std::filesystem::exists(file))
-            continue;
-        Ogre::ConfigFile cf;
-        cf.load(file, "\t:=", true);
-        for (const auto& [name, settings] : cf.getSettingsBySection())
-            sections.emplace_back(theme.directory + ": " + name, settings);
-    }
+    for (const auto& [directory, overrides] : ThemeOverrides())
+        for (const auto& [name, settings] : overrides.sections)
+            sections.emplace_back(directory + ": " + name, settings);
     for (const auto& [name, settings] : sections)
     {
         if (name.empty() || name == "Themes" || name == "Borders" || settings.empty())
@@ -474,22 +477,17 @@ TEST_F(MediaTest, CatalogueUsesOnlyKeysAndValuesTheReaderKnows)
 TEST_F(MediaTest, ThemeOverridesOnlyChangeKnownTypes)
 {
     Catalogue cat;
-    for (const mediagen::ThemeDef& theme : mediagen::Themes())
-    {
-        const std::string file = Media + "blocks/" + theme.directory + "/blocks.cfg";
-        if (!std::filesystem::exists(file))
-            continue;
-        Ogre::ConfigFile cf;
-        cf.load(file, "\t:=", true);
-        for (const auto& [name, settings] : cf.getSettingsBySection())
+    const auto overrides = ThemeOverrides();
+    EXPECT_FALSE(overrides.empty()) << "no theme restyles the catalogue";
+    for (const auto& [directory, theme] : overrides)
+        for (const auto& [name, settings] : theme.sections)
         {
             if (name.empty())
                 continue;
-            EXPECT_TRUE(cat.sections.count(name)) << theme.directory << " overrides unknown type " << name;
+            EXPECT_TRUE(cat.sections.count(name)) << directory << " overrides unknown type " << name;
             // A theme may restyle a type but not change its size: maps would then be rejected in one theme only.
             EXPECT_EQ(settings.count("Width") + settings.count("Height") + settings.count("Mesh"), 0u) << name;
         }
-    }
 }
 
 TEST_F(MediaTest, CatalogueHoldsTheNamesMapsAndCodeUse)
