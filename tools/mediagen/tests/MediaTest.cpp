@@ -390,10 +390,15 @@ TEST_F(MediaTest, CatalogueNamesOnlyExistingMeshesAndTextures)
             EXPECT_TRUE(Exists("Blocks", parts[0] + "/" + parts[i])) << parts[i];
     }
     ASSERT_TRUE(cat.sections["Themes"].count("Desert"));
+    ASSERT_FALSE(cat.sections["Borders"].empty());
     for (const auto& [style, value] : cat.sections["Borders"])
-        for (const std::string& tex : Ogre::StringUtil::split(value))
+    {
+        const Ogre::StringVector textures = Ogre::StringUtil::split(value);
+        EXPECT_EQ(textures.size(), 3u) << style << ": side, corner and slope";
+        for (const std::string& tex : textures)
             for (const std::string& dir : dirs)
                 EXPECT_TRUE(Exists("Blocks", dir + "/" + tex)) << tex;
+    }
     int blocks = 0;
     for (const auto& [name, settings] : cat.sections)
     {
