@@ -270,6 +270,41 @@ TEST_F(MediaTest, AccessoriesHangWhereTheGameAttachesThem)
     }
 }
 
+// Shots, sounds and the sword's sweep start at fixed points in the wrist's frame; the guns hang on the right
+// wrist turned 180 degrees about X and on the left wrist unturned, so those points must land on the meshes.
+TEST_F(MediaTest, MuzzlesAndTheBladeLieOnTheWeapons)
+{
+    struct Point
+    {
+        const char* mesh;
+        bool right;
+        Ogre::Vector3 wrist; // in the wrist's frame
+        bool barrelEnd;      // at the forward end of the mesh (right: its -X, left: its +X)
+    };
+    const Point points[] = {
+        {"mp5-right.mesh", true, {-4.8f, 0.5f, -0.89f}, true},
+        {"mp5-left.mesh", false, {4.8f, -0.5f, 0.89f}, true},
+        {"shotgun.mesh", true, {-5.957f, 0.465f, -0.651f}, true},
+        {"rocket_launcher.mesh", true, {-3.3f, 0.44f, -1.2f}, true},
+        {"shock_rifle.mesh", true, {-3.0f, 0, 0.09f}, true},
+        {"katana.mesh", true, {-1, 0.33f, -6}, false}, // blade tip
+        {"katana.mesh", true, {-1, 0.33f, 0}, false},  // blade base
+    };
+    const Ogre::Quaternion turn(Ogre::Degree(180), Ogre::Vector3::UNIT_X);
+    for (const Point& p : points)
+    {
+        Ogre::AxisAlignedBox box = Load(p.mesh, "General")->getBounds();
+        const Ogre::Vector3 local = p.right ? turn.Inverse() * p.wrist : p.wrist;
+        const float end = p.right ? box.getMinimum().x : box.getMaximum().x;
+        box.setExtents(box.getMinimum() - Ogre::Vector3(0.1f), box.getMaximum() + Ogre::Vector3(0.1f));
+        EXPECT_TRUE(box.contains(local)) << p.mesh << " misses " << local;
+        if (p.barrelEnd)
+        {
+            EXPECT_LT(std::fabs(local.x - end), 0.7f) << p.mesh << ": the muzzle is not at the barrel's end";
+        }
+    }
+}
+
 // Builds the game's two pose dials on a copy of the player skeleton (the table the game uses).
 void AddWeaponDials(const Ogre::SkeletonPtr& skel)
 {
