@@ -305,6 +305,22 @@ TEST_F(MediaTest, MuzzlesAndTheBladeLieOnTheWeapons)
     }
 }
 
+// The thrown weapons fly as simple shapes placed in their own space, and the cocktail's fuse burns along a
+// fixed path there; the meshes must fill those shapes and carry the fuse.
+TEST_F(MediaTest, ThrownWeaponsFitTheirFlightShapes)
+{
+    const Ogre::AxisAlignedBox banana = Load("coktail_banana.mesh", "General")->getBounds();
+    const Ogre::AxisAlignedBox coconut = Load("coco_flash.mesh", "General")->getBounds();
+    EXPECT_LT(banana.getCenter().distance({-0.65f, -1.0f, 0.5f}), 0.5f) << banana; // capsule along Z
+    EXPECT_GT(banana.getSize().z, 4.0f) << banana;
+    EXPECT_LT(coconut.getCenter().distance({-0.556f, -1.133f, 0.0155f}), 0.5f) << coconut; // sphere of radius 1
+    Ogre::AxisAlignedBox fuse = banana;
+    fuse.setExtents(banana.getMinimum() - Ogre::Vector3(0.1f), banana.getMaximum() + Ogre::Vector3(0.1f));
+    for (const Ogre::Vector3& spark : {Ogre::Vector3(-1.3995f, -1.00977f, 2.11487f), Ogre::Vector3(-1.62293f, -1.00878f, 2.82604f),
+                                       Ogre::Vector3(-1.30651f, -0.716426f, 3.25073f)})
+        EXPECT_TRUE(fuse.contains(spark)) << "the fuse's spark at " << spark << " is off the banana";
+}
+
 // Builds the game's two pose dials on a copy of the player skeleton (the table the game uses).
 void AddWeaponDials(const Ogre::SkeletonPtr& skel)
 {
