@@ -369,10 +369,12 @@ TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
         {{"dieballs", 0.45f}}, {{"dieballs", 1.0f}}, {{"diesideways", 1.0f}}};
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        Vector3 pos(float(i / 10) * 16.0f, 0, float(i % 10) * -9.0f);
+        // The deaths lie down full length (backwards towards -Z, forwards towards +Z): their row is spread out.
+        const float deathZ[] = {10, -12, -32, -52, -72};
+        Vector3 pos(float(i / 10) * 16.0f, 0, i >= 20 ? deathZ[i - 20] : float(i % 10) * -9.0f);
         Player(scene, pos, 0, i % 2 ? blue : red, frames[i]);
     }
-    Floor(scene, -60, -120, 40, 40);
+    Floor(scene, -60, -120, 60, 40);
     Save(Render(Camera(scene, Vector3(92, 40, -40), Vector3(14, 0, -40), 50), 1600, 1000), 1600, 1000,
          "modelsheet_animations.png");
 
