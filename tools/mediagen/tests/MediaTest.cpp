@@ -156,8 +156,8 @@ TEST_F(MediaTest, PlayerHasEveryNamedAnimation)
 
 TEST_F(MediaTest, RelativeAnimationsCoverTheBonesOfTheirHoldPose)
 {
-    // The game makes these relative to the first key of a hold pose after dropping identity tracks;
-    // a bone moved by the hold but missing from the animation would make that throw.
+    // The game makes these relative to the first key of a hold pose after the engine has dropped identity
+    // tracks; a bone that keeps a track in the hold but not in the animation would make that throw.
     const std::pair<const char*, const char*> pairs[] = {
         {"firerl", "holdrl"}, {"attackkatana", "holdkatana"}, {"blockkatana1", "holdkatana"},
         {"blockkatana2", "holdkatana"}, {"throwcocktail", "holdcocktail"}, {"lightcocktail", "holdcocktail"},
@@ -166,24 +166,12 @@ TEST_F(MediaTest, RelativeAnimationsCoverTheBonesOfTheirHoldPose)
         {"reloadshotgunend", "holdshotgun"}, {"reloadrl", "holdrl"}, {"fireshock", "holdshock"},
         {"smokecocktail", "holdcocktail"}};
     Ogre::SkeletonPtr skel = Load("player.mesh", "General")->getSkeleton();
+    skel->optimiseAllAnimations(false); // as the game does at start-up; the poses stay the same
     for (const auto& [anim, hold] : pairs)
     {
         Ogre::Animation* a = skel->getAnimation(anim);
-        Ogre::Animation* h = skel->getAnimation(hold);
-        auto moves = [](const Ogre::NodeAnimationTrack* track) {
-            bool any = false;
-            for (unsigned short k = 0; k < track->getNumKeyFrames(); ++k)
-                any |= !track->getNodeKeyFrame(k)->getRotation().equals(Ogre::Quaternion::IDENTITY, Ogre::Degree(0.01f));
-            return any;
-        };
-        for (const auto& [handle, track] : h->_getNodeTrackList())
-        {
-            if (!moves(track))
-                continue; // the game's optimisation drops it before making the animation relative
-            const std::string bone = skel->getBone(handle)->getName();
-            ASSERT_TRUE(a->hasNodeTrack(handle)) << anim << " lacks bone " << bone;
-            EXPECT_TRUE(moves(a->getNodeTrack(handle))) << anim << " would lose its track of " << bone;
-        }
+        for (const auto& [handle, track] : skel->getAnimation(hold)->_getNodeTrackList())
+            EXPECT_TRUE(a->hasNodeTrack(handle)) << anim << " lacks the track of " << skel->getBone(handle)->getName();
     }
 }
 
