@@ -1,5 +1,6 @@
 // A whole application object set up headless: the frame's fixed steps, game states and
 // the loading queue, end of game, and the configuration files.
+#include "ProbeEntity.h"
 #include "TestRunDirectory.h"
 #include "TestSockets.h"
 
@@ -40,26 +41,6 @@ class HeadlessGame : public CDedicatedGame
 public:
     HeadlessGame() : CDedicatedGame(0) {}
     void PostInitialise() override { world->CreateGrid(10, 10); }
-};
-
-class CountingEntity : public CEntity
-{
-public:
-    CountingEntity() : CEntity("CProbe") {}
-    ~CountingEntity() override
-    {
-        if (onDestroy)
-            onDestroy();
-    }
-    void Update(float) override
-    {
-        ++updates;
-        if (onUpdate)
-            onUpdate();
-    }
-    int updates = 0;
-    std::function<void()> onUpdate;
-    std::function<void()> onDestroy;
 };
 
 // A deathmatch that writes down when the state change calls it.
@@ -149,7 +130,7 @@ TEST_F(GameTest, FixedStepsFromTheInjectedClock)
 
 TEST_F(GameTest, EntitiesUpdateOncePerStep)
 {
-    auto* entity = new CountingEntity();
+    auto* entity = new ProbeEntity();
     game->AddEntity(entity);
     FrameAfter(45);
     EXPECT_EQ(entity->updates, 3);
@@ -157,8 +138,8 @@ TEST_F(GameTest, EntitiesUpdateOncePerStep)
 
 TEST_F(GameTest, EntityRemovedByAnotherInTheStepStillGetsItsUpdate)
 {
-    auto* first = new CountingEntity();
-    auto* second = new CountingEntity();
+    auto* first = new ProbeEntity();
+    auto* second = new ProbeEntity();
     game->AddEntity(first);
     game->AddEntity(second);
     int secondUpdates = 0;
@@ -210,7 +191,7 @@ TEST_F(GameTest, BatchLightMapsAreRefusedOnTheDedicatedServer)
 TEST_F(GameTest, StateChangeTearsDownTheMap)
 {
     game->SetGameState(PLAY);
-    game->AddEntity(new CountingEntity());
+    game->AddEntity(new ProbeEntity());
     game->AddEffect(new CEffect());
     game->AddDecal(new CDecal(5, Ogre::Vector3::ZERO, Ogre::Quaternion::IDENTITY, 0.0f, false));
     game->returnToMenu = true;
@@ -229,7 +210,7 @@ TEST_F(GameTest, StateChangeTearDownOrder)
 {
     std::vector<std::string> log;
     game->gameMode.reset(new RecordingMode(log));
-    auto* entity = new CountingEntity();
+    auto* entity = new ProbeEntity();
     entity->onDestroy = [&] { log.push_back("entity"); };
     game->AddEntity(entity);
     game->AddEffect(new RecordingEffect(log));
@@ -250,7 +231,7 @@ TEST(GameShutdown, EntitiesGoBeforeTheManagersAfterAnInterruptedStep)
     {
         HeadlessGame game;
         ASSERT_TRUE(game.Setup(false));
-        auto* entity = new CountingEntity();
+        auto* entity = new ProbeEntity();
         entity->onDestroy = [&] { managersAlive = game.physics && game.world; };
         game.AddEntity(entity);
         game.inPhysicsStep = true;
@@ -313,7 +294,7 @@ TEST_F(GameTest, ClientLoadingQueueOrder)
 TEST_F(GameTest, TimeLimitStartsTheEndOfGamePause)
 {
     game->SetGameState(PLAY);
-    auto* entity = new CountingEntity();
+    auto* entity = new ProbeEntity();
     game->AddEntity(entity);
     game->timeLimit = 1;
     game->gameTimeOffset = 60.0f;
@@ -337,7 +318,7 @@ TEST_F(GameTest, RoundRestartZeroesTheMatchClockAndClearsThrownCocktails)
     game->SetGameState(PLAY);
     game->gameMode.reset(new RecordingMode(log));
     game->AddEntity(new CCocktailProjectile());
-    game->AddEntity(new CountingEntity());
+    game->AddEntity(new ProbeEntity());
     game->gameTimeOffset = 2.0f;
     FrameAfter(100);
     ASSERT_GT(game->GetMatchTime(), 2.0f);

@@ -1,4 +1,6 @@
 // CGame's entity, effect and decal registries, on an application object without start-up.
+#include "ProbeEntity.h"
+
 #include "app/Game.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
@@ -13,33 +15,6 @@
 
 namespace
 {
-// An entity that counts its updates and destruction and may act during its update.
-class ProbeEntity : public CEntity
-{
-public:
-    explicit ProbeEntity(int* destroyed, const char* className = "CProbe")
-        : CEntity(className), destroyed(destroyed) {}
-    ~ProbeEntity() override
-    {
-        if (destroyed)
-            ++*destroyed;
-        if (onDestroy)
-            onDestroy();
-    }
-    void Update(float) override
-    {
-        ++updates;
-        if (onUpdate)
-            onUpdate();
-    }
-    int updates = 0;
-    std::function<void()> onUpdate;
-    std::function<void()> onDestroy;
-
-private:
-    int* destroyed;
-};
-
 class ProbeEffect : public CEffect
 {
 public:
