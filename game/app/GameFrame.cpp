@@ -97,27 +97,15 @@ void CGame::Frame()
         gameTime += step;
         frameAccumulator += step;
 
-        if (timeLimit > 0 && GetMatchTime() > float(timeLimit) * 60.0f && !network->IsClient() &&
-            gameState == PLAY && !endOfGame)
-        {
-            endOfGameTimer.elapsed = 0.0f;
-            endOfGameTimer.repeatsLeft = 1;
-            rocketInterface->ShowScoreBoard(true);
-            network->NotifyEndGame(true);
-            endOfGame = true;
-        }
+        if (timeLimit > 0 && GetMatchTime() > float(timeLimit) * 60.0f && !network->IsClient())
+            SetEndOfGame(true);
 
         if (endOfGame)
         {
             if (endOfGameTimer.Advance(step))
             {
                 world->LoadNextMapInCycle();
-                if (gameState == PLAY && endOfGame)
-                {
-                    rocketInterface->ShowScoreBoard(false);
-                    network->NotifyEndGame(false);
-                    endOfGame = false;
-                }
+                SetEndOfGame(false);
             }
             input->Update(step);
             network->Update(step);
