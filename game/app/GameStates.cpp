@@ -70,10 +70,6 @@ void CGame::SetGameState(GAME_STATE state)
             node->setDirection(Ogre::Vector3(0.0f, -1.0f, -0.1f), Ogre::Node::TS_WORLD);
         }
     }
-    else
-    {
-        world->DestroyWorld();
-    }
 
     if (state == EDIT)
     {
