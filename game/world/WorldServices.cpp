@@ -31,6 +31,12 @@ Ogre::SceneManager* WorldServices::GetSceneManager()
     return CEntity::GetSceneManager();
 }
 
+Ogre::Vector3 WorldServices::GetLightDirection()
+{
+    CGame* game = CGame::getSingletonPtr();
+    return game ? game->lightDirection : Ogre::Vector3::NEGATIVE_UNIT_Y;
+}
+
 bool WorldServices::IsDedicated()
 {
     CGame* game = CGame::getSingletonPtr();

@@ -34,6 +34,8 @@ public:
     virtual std::vector<Ogre::Vector2> GetLivingPlayerPositions();
     // The scene the world's geometry and debug lines go into; null without one.
     virtual Ogre::SceneManager* GetSceneManager();
+    // The direction of the scene's light, from the light into the scene (y negative).
+    virtual Ogre::Vector3 GetLightDirection();
 
     // The services in use; never null.
     static WorldServices& Get();
