@@ -26,6 +26,7 @@ struct LitWorld : WorldTest::World
     {
         world->DestroyWorld();
         world->CreateGrid(0, 0);
+        WorldServices::Set(&services);   // this member goes before the base's world
     }
     LightServices lightServices;
     std::unique_ptr<CPhysics> physics;
