@@ -212,9 +212,11 @@ int BoundedFormat(char* buffer, int n, const char* format, va_list args) {
 int ZELStringFormatString(String& target, int maxSize, const char* format, va_list args) {
   if (maxSize < 0)
     maxSize = 0;
+  // Sizes in size_t: maxSize + 1 does not fit an int when maxSize is INT_MAX.
+  const size_t limit = (size_t)maxSize;
   char* buffer = State::formatBuffer;
-  int bufferSize = maxSize + 1;
-  if (bufferSize > (int)sizeof(State::formatBuffer)) {
+  size_t bufferSize = limit + 1;
+  if (bufferSize > sizeof(State::formatBuffer)) {
     // A heap buffer no larger than the output needs: the result is the same as with one of
     // maxSize + 1 bytes.
     va_list measure;
@@ -223,14 +225,15 @@ int ZELStringFormatString(String& target, int maxSize, const char* format, va_li
     va_end(measure);
     if (needed < 0)
       needed = 0;
-    bufferSize = (needed < maxSize ? needed : maxSize) + 1;
-    buffer = static_cast<char*>(malloc((size_t)bufferSize));
+    bufferSize = ((size_t)needed < limit ? (size_t)needed : limit) + 1;
+    buffer = static_cast<char*>(malloc(bufferSize));
     if (!buffer) {
       target.Clear();
       return -1;
     }
   }
-  const int result = BoundedFormat(buffer, bufferSize - 1, format, args);
+  // bufferSize - 1 is at most maxSize, so it fits an int.
+  const int result = BoundedFormat(buffer, (int)(bufferSize - 1), format, args);
   target.Assign(buffer, (unsigned int)strlen(buffer));
   if (buffer != State::formatBuffer)
     free(buffer);

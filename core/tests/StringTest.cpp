@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -268,6 +270,42 @@ TEST(StringTest, FormatStringWithAHugeMaximumIsCapped) {
   EXPECT_STREQ(s.CString(), "big 7");
   EXPECT_EQ(s.FormatString(0, "%s", "cut"), -1);
   EXPECT_EQ(s.Length(), 0u);
+}
+
+namespace {
+int FormatThroughTheExport(String& target, int maxSize, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result = ZEL::Core::ZELStringFormatString(target, maxSize, format, args);
+  va_end(args);
+  return result;
+}
+}
+
+TEST(StringTest, ExportedFormatAtTheIntLimit) {
+  // The exported step takes an int maximum directly: INT_MAX must neither overflow the size
+  // arithmetic nor overrun the shared buffer (the sanitizer run watches the writes).
+  const std::string long2000(2000, 'x');
+  struct Case {
+    int maxSize;
+    std::string text;
+    int result;
+    size_t length;
+  };
+  const Case cases[] = {
+      {INT_MAX, "small", 5, 5},
+      {INT_MAX, long2000, 2000, 2000},
+      {INT_MAX - 1, long2000, 2000, 2000},
+      {1024, long2000, -1, 1024},
+      {1023, long2000, -1, 1023},
+      {-5, "cut", -1, 0},
+  };
+  for (const Case& c : cases) {
+    String s("previous");
+    EXPECT_EQ(FormatThroughTheExport(s, c.maxSize, "%s", c.text.c_str()), c.result) << c.maxSize;
+    EXPECT_EQ(s.Length(), c.length) << c.maxSize;
+    EXPECT_EQ(std::string(s.CString()), c.text.substr(0, c.length)) << c.maxSize;
+  }
 }
 
 TEST(StringTest, OrderIsLexicographicOnSignedCharacters) {
