@@ -83,6 +83,43 @@ TEST(TransformTest, PartOrderPivotAndMatrixMode)
   EXPECT_EQ(a * b, rotated.GetLocalRotation());
 }
 
+// Rotation and translation do not commute: a pivot applied after the placement instead of
+// before it moves the point elsewhere. Both the whole-matrix and the part-mode paths.
+TEST(TransformTest, PivotIsAppliedBeforeThePlacement)
+{
+  const Quaternion quarterZ = Quaternion::ConstructFromAxisAngle(Vector3f(0, 0, 1), Math::PI / 2);
+  const Matrix pivot = Matrix::ConstructFromTranslation(Vector3f(1, 0, 0));
+  const Matrix placement = Matrix::ConstructFromQuaternion(quarterZ, Vector3f(0, 0, 5));
+  struct Case { const char* what; Vector3f point; Vector3f expected; };
+  // Through the pivot (+1 along X), then a quarter turn about Z, then up 5 along Z.
+  const Case cases[] = {{"origin", Vector3f(0, 0, 0), Vector3f(0, 1, 5)},
+                        {"along y", Vector3f(0, 2, 0), Vector3f(-2, 1, 5)},
+                        {"along z", Vector3f(0, 0, 1), Vector3f(0, 1, 6)}};
+
+  Transform matrixMode;
+  matrixMode.SetPivotMatrix(pivot);
+  matrixMode.SetLocalTransform(placement);
+  Transform partMode;
+  partMode.SetPivotMatrix(pivot);
+  partMode.SetLocalRotation(quarterZ);
+  partMode.SetLocalTranslation(Vector3f(0, 0, 5));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ExpectNear(c.expected, matrixMode.GetLocalTransform() * c.point);
+    ExpectNear(c.expected, matrixMode.GetWorldTransform() * c.point);
+    ExpectNear(c.expected, partMode.GetLocalTransform() * c.point);
+    ExpectNear(c.expected, partMode.GetWorldTransform() * c.point);
+  }
+
+  // Under a parent the pivoted local matrix comes after the parent's.
+  Transform parent;
+  parent.SetLocalTranslation(Vector3f(10, 0, 0));
+  parent.AttachTransform(&partMode);
+  ExpectNear(Vector3f(10, 1, 5), partMode.GetWorldTransform() * Vector3f(0, 0, 0));
+  parent.DetachTransform(&partMode);
+}
+
 TEST(TransformTest, DetachAndReparent)
 {
   Transform first, second, child;
