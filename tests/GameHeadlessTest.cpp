@@ -1,5 +1,6 @@
 // A whole application object set up headless: the frame's fixed steps, game states and
 // the loading queue, end of game, and the configuration files.
+#include "HeadlessGame.h"
 #include "ProbeEntity.h"
 #include "TestRunDirectory.h"
 #include "TestSockets.h"
@@ -35,14 +36,6 @@
 
 namespace
 {
-// The dedicated server's object without its map and hosting.
-class HeadlessGame : public CDedicatedGame
-{
-public:
-    HeadlessGame() : CDedicatedGame(0) {}
-    void PostInitialise() override { world->CreateGrid(10, 10); }
-};
-
 // A deathmatch that writes down when the state change calls it.
 class RecordingMode : public CDeathMatch
 {
@@ -60,30 +53,6 @@ public:
     explicit RecordingEffect(std::vector<std::string>& log) : log(log) {}
     ~RecordingEffect() override { log.push_back("effect"); }
     std::vector<std::string>& log;
-};
-
-class GameTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        game.reset(new HeadlessGame());
-        ASSERT_TRUE(game->Setup(false));
-        game->SetClockSource([this] { return now; });
-        game->Frame();   // takes the first clock reading
-    }
-    void TearDown() override { game.reset(); }
-
-    // Advances the injected clock and runs one frame.
-    void FrameAfter(long milliseconds)
-    {
-        now = static_cast<unsigned long>(static_cast<long>(now) + milliseconds);
-        game->Frame();
-    }
-
-    TestRunDirectory dir;
-    std::unique_ptr<HeadlessGame> game;
-    unsigned long now = 0;
 };
 
 std::string ReadFile(const std::string& path)

@@ -1,0 +1,258 @@
+// Match control through the frame on the injected clock: the time limit, the end-of-game
+// pause and the map that follows it, map and mode changes, the owed time of a state change,
+// and unique player names.
+#include "HeadlessGame.h"
+#include "ProbeEntity.h"
+
+#include "gameplay/GameMode.h"
+#include "network/Network.h"
+#include "presentation/RocketInterface.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const float kStep = 0.015f;
+
+class MatchTest : public GameTest
+{
+protected:
+    // Runs frames of eight steps until the pause ends; the seconds of steps it lasted.
+    float PauseLength()
+    {
+        float seconds = 0.0f;
+        for (int i = 0; i < 1000 && game->endOfGame; ++i)
+        {
+            FrameAfter(120);
+            seconds += 8 * kStep;
+        }
+        EXPECT_FALSE(game->endOfGame);
+        return seconds;
+    }
+
+    // Runs frames until the match clock is within a second of the given time, then single
+    // steps until the time limit ends the match. The match clock before and at the end.
+    std::pair<float, float> RunToTheEnd(float approach)
+    {
+        const int frames = static_cast<int>(approach / (8 * kStep)) + 100;
+        for (int i = 0; i < frames && !game->endOfGame && game->GetMatchTime() < approach - 1.0f; ++i)
+            FrameAfter(120);
+        float before = game->GetMatchTime();
+        for (int i = 0; i < 1000 && !game->endOfGame; ++i)
+        {
+            before = game->GetMatchTime();
+            FrameAfter(15);
+        }
+        return {before, game->GetMatchTime()};
+    }
+
+    int Mode() const { return game->GetGameMode()->GetGameModeType(); }
+};
+}
+
+// Catches a limit compared in seconds instead of minutes, or against the step counter
+// instead of the match clock.
+TEST_F(MatchTest, TimeLimitEndsTheMatchAtMinutesTimesSixty)
+{
+    for (const int minutes : {1, 2})
+    {
+        SCOPED_TRACE(minutes);
+        game->SetGameState(PLAY);
+        game->timeLimit = minutes;
+        const std::pair<float, float> clock = RunToTheEnd(minutes * 60.0f);
+        ASSERT_TRUE(game->endOfGame);
+        EXPECT_LE(clock.first, minutes * 60.0f);
+        EXPECT_GT(clock.second, minutes * 60.0f);
+        EXPECT_LE(clock.second, minutes * 60.0f + kStep + 1e-3f);
+        EXPECT_TRUE(game->rocketInterface->IsScoreBoardShown());
+    }
+}
+
+// Catches the limit measured on the step clock: after a round restart the match clock
+// starts again from 0 and the limit counts from there.
+TEST_F(MatchTest, TimeLimitCountsFromTheRoundRestart)
+{
+    game->SetGameState(PLAY);
+    game->timeLimit = 1;
+    for (int i = 0; i < 250; ++i)   // 30 s
+        FrameAfter(120);
+    game->RestartRound();
+    EXPECT_FLOAT_EQ(game->GetMatchTime(), 0.0f);
+    const std::pair<float, float> clock = RunToTheEnd(60.0f);
+    ASSERT_TRUE(game->endOfGame);
+    EXPECT_GT(clock.second, 60.0f);
+    EXPECT_LE(clock.second, 60.0f + kStep + 1e-3f);
+    EXPECT_GT(game->gameTime, 89.0f);
+}
+
+// Catches a limit of 0 or below taken as a limit.
+TEST_F(MatchTest, NoLimitAtZeroOrBelow)
+{
+    for (const int minutes : {0, -1})
+    {
+        game->SetGameState(PLAY);
+        game->timeLimit = minutes;
+        game->gameTimeOffset = 1e5f;
+        FrameAfter(120);
+        EXPECT_FALSE(game->endOfGame) << minutes;
+    }
+}
+
+// The pause lasts 15 s of steps, then the next map of the cycle is loaded and played on a
+// fresh clock. Catches a pause timer that is not re-armed from 0: a pause following one cut
+// short (by the server's notice or by a map change) must still last the full 15 s.
+TEST_F(MatchTest, EveryPauseLastsFifteenSecondsThenTheNextMapOfTheCycle)
+{
+    game->world->ClearMapCycle();
+    game->world->AddToMapCycle({"dm-ship", "ctf-ruins"});
+    ASSERT_TRUE(game->ChangeMap("dm-ship"));
+    game->SetGameState(PLAY);
+
+    enum Interruption { NONE_BEFORE, NOTICE, MAP_CHANGE };
+    struct Case { Interruption before; const char* next; };
+    const Case cases[] = {{NONE_BEFORE, "ctf-ruins"}, {NOTICE, "dm-ship"}, {MAP_CHANGE, "ctf-ruins"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        if (c.before != NONE_BEFORE)
+        {
+            game->SetEndOfGame(true);
+            for (int i = 0; i < 83; ++i)   // about 10 s of the pause
+                FrameAfter(120);
+            ASSERT_TRUE(game->endOfGame);
+            if (c.before == NOTICE)
+                game->SetEndOfGame(false);
+            else
+                ASSERT_TRUE(game->ChangeMap(game->world->GetCurrentMapName()));
+            EXPECT_FALSE(game->endOfGame);
+            EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
+        }
+        game->SetEndOfGame(true);
+        EXPECT_TRUE(game->rocketInterface->IsScoreBoardShown());
+        const float length = PauseLength();
+        EXPECT_GT(length, 15.0f - 8 * kStep);
+        EXPECT_LT(length, 15.0f + 8 * kStep + 1e-3f);
+        EXPECT_EQ(game->world->GetCurrentMapName(), c.next);
+        EXPECT_EQ(game->GetGameState(), PLAY);
+        EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
+        EXPECT_LT(game->GetMatchTime(), 8 * kStep + 1e-3f);   // a fresh clock for the new map
+    }
+}
+
+// Catches a state change that keeps the frame's owed time: the steps still owed when the
+// pause loads the next map must not run in the new map.
+TEST_F(MatchTest, StateChangeDropsTheStepsStillOwed)
+{
+    game->world->ClearMapCycle();
+    game->world->AddToMapCycle({"dm-ship"});
+    game->SetGameState(PLAY);
+    game->SetEndOfGame(true);
+    // Single steps up to a few steps before the pause ends, then one frame of eight.
+    for (int i = 0; i < 2000 && game->endOfGameTimer.elapsed < 15.0f - 3.5f * kStep; ++i)
+        FrameAfter(15);
+    ASSERT_TRUE(game->endOfGame);
+    FrameAfter(120);
+    ASSERT_FALSE(game->endOfGame);
+    EXPECT_EQ(game->world->GetCurrentMapName(), "dm-ship");
+    EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+    EXPECT_FLOAT_EQ(game->frameAccumulator, 0.0f);
+
+    // The same for a map change asked for by an entity during a step.
+    auto* probe = new ProbeEntity();
+    probe->onUpdate = [this, probe] {
+        if (probe->updates == 2)
+            game->ChangeMap("dm-ship");
+    };
+    game->AddEntity(probe);
+    FrameAfter(120);
+    EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+    EXPECT_TRUE(game->GetEntities().empty());
+}
+
+// Catches a mode that falls back to deathmatch on a map that can host it, or that stays
+// on a map that cannot; and a failed load that changes anything.
+TEST_F(MatchTest, SetMapKeepsTheModeWhereTheMapCanHostIt)
+{
+    struct Case { const char* map; int mode; int expected; };
+    const Case cases[] = {{"ctf-ruins", CTF, CTF}, {"ctf-ruins", DM, DM}, {"ctf-ruins", TDM, TDM},
+                          {"dm-ship", CTF, DM},    {"dm-ship", DM, DM},   {"dm-ship", TDM, TDM}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.map) + " mode " + std::to_string(c.mode));
+        game->SetGameMode(c.mode);
+        const CGameMode* before = game->GetGameMode();
+        ASSERT_TRUE(game->SetMap(c.map));
+        EXPECT_EQ(game->world->GetCurrentMapName(), c.map);
+        EXPECT_EQ(game->world->CanPlayMode(CTF), std::string(c.map) == "ctf-ruins");
+        EXPECT_EQ(Mode(), c.expected);
+        if (c.expected == c.mode)
+        {
+            EXPECT_EQ(game->GetGameMode(), before);   // the same object: scores kept
+        }
+        EXPECT_EQ(game->GetGameState(), MAIN_MENU);   // the state is not changed
+    }
+
+    game->SetGameMode(CTF);
+    ASSERT_TRUE(game->SetMap("ctf-ruins"));
+    EXPECT_FALSE(game->SetMap("no-such-map"));
+    EXPECT_EQ(game->world->GetCurrentMapName(), "ctf-ruins");
+    EXPECT_EQ(Mode(), CTF);
+}
+
+// Catches the cycle's map change keeping a mode the next map cannot host.
+TEST_F(MatchTest, TheCycleFallsBackToDeathmatchOnlyWhereItMust)
+{
+    game->world->ClearMapCycle();
+    game->world->AddToMapCycle({"ctf-ruins", "ctf-rumble", "dm-ship"});
+    game->SetGameMode(CTF);
+    ASSERT_TRUE(game->ChangeMap("ctf-ruins"));
+    game->SetGameState(PLAY);
+    const std::vector<std::pair<std::string, int>> expected = {{"ctf-rumble", CTF}, {"dm-ship", DM}, {"ctf-ruins", DM}};
+    for (const auto& next : expected)
+    {
+        game->SetEndOfGame(true);
+        PauseLength();
+        EXPECT_EQ(game->world->GetCurrentMapName(), next.first);
+        EXPECT_EQ(Mode(), next.second) << next.first;
+    }
+}
+
+// Catches a state change that keeps the old map's entities or the old clock, and a map
+// change that leaves the state.
+TEST_F(MatchTest, ChangeMapReentersTheState)
+{
+    for (const GAME_STATE state : {PLAY, EDIT})
+    {
+        game->SetGameState(state);
+        game->AddEntity(new ProbeEntity());
+        FrameAfter(120);
+        ASSERT_GT(game->gameTime, 0.0f);
+        ASSERT_TRUE(game->ChangeMap("dm-ship"));
+        EXPECT_EQ(game->GetGameState(), state);
+        EXPECT_TRUE(game->GetEntities().empty());
+        EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+        EXPECT_GT(game->world->GetNumBlocks(), 0);
+        EXPECT_FALSE(game->ChangeMap("no-such-map"));
+        EXPECT_EQ(game->world->GetCurrentMapName(), "dm-ship");
+    }
+}
+
+// Catches a wrong suffix, a suffix counted from 1, or a taken name handed out again.
+TEST_F(MatchTest, TakenNamesGetTheFirstFreeSuffix)
+{
+    game->dedicated = false;   // on a client its own player's name is taken
+    game->SetPlayerName("Zed", false);
+    ASSERT_EQ(game->GetPlayerName(), "Zed");
+    struct Case { const char* asked; const char* given; };
+    const Case cases[] = {{"Zed", "Zed-2"}, {"Ann", "Ann"}, {"zed", "zed"}, {"Zed-2", "Zed-2"}, {"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(game->MakeUniquePlayerName(c.asked), c.given) << c.asked;
+    game->SetPlayerName("Zed-2", false);
+    EXPECT_EQ(game->MakeUniquePlayerName("Zed-2"), "Zed-2-2");
+    EXPECT_EQ(game->MakeUniquePlayerName("Zed"), "Zed");
+    game->dedicated = true;
+}
