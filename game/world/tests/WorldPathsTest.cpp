@@ -198,3 +198,50 @@ TEST(WorldPaths, WayPointLinesShowWalkableDirections)
     EXPECT_TRUE(lines->getSections().empty());
 }
 }
+
+namespace
+{
+// The four checks of a diagonal step from S past its corners a and b to D: S to a, a to D,
+// S to b, b to D. Flat squares of heights 0, 1 ("Step") and 1.5 ("High Step") make each check
+// fail alone; any one failing check refuses the diagonal, in each of the four diagonals.
+// Catches a diagonal that tests only one L-shaped path or drops one of the four checks.
+TEST(WorldPaths, DiagonalNeedsAllFourChecksInEveryDiagonal)
+{
+    struct Case { const char* failing; float s, a, b, d; bool link; };
+    const Case cases[] = {{"none", 0, 1, 1, 1, true},       {"none, down", 1, 0, 0, 1, true},
+                          {"S to a", 0, 1.5f, 0, 1, false},  {"a to D", 1, 0, 1, 1.5f, false},
+                          {"S to b", 0, 0, 1.5f, 1, false},  {"b to D", 1, 1, 0, 1.5f, false}};
+    // Grid offsets of the straight directions -Z, +Z, -X, +X.
+    const int dx[4] = {0, 0, -1, 1};
+    const int dy[4] = {-1, 1, 0, 0};
+    auto place = [](CSquare* square, float height) {
+        if (height > 0.0f)
+        {
+            ASSERT_TRUE(square->AddBlock(height == 1.0f ? "Step" : "High Step", 0));
+        }
+    };
+    for (int diagonal = 4; diagonal < 8; ++diagonal)
+    {
+        const std::pair<int, int> split = CSquare::SplitDiagonal(diagonal);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string("diagonal ") + std::to_string(diagonal) + ", failing " + c.failing);
+            WorldTest::World w;
+            w->CreateGrid(3, 3);
+            CSquare* s = w.At(1, 1);
+            CSquare* a = w.At(1 + dx[split.first], 1 + dy[split.first]);
+            CSquare* b = w.At(1 + dx[split.second], 1 + dy[split.second]);
+            CSquare* d = w.At(1 + dx[split.first] + dx[split.second], 1 + dy[split.first] + dy[split.second]);
+            ASSERT_EQ(s->GetNeighbour(diagonal), d);
+            place(s, c.s);
+            place(a, c.a);
+            place(b, c.b);
+            place(d, c.d);
+            w->BuildSquares();
+            EXPECT_EQ(s->CanWalkTo(diagonal), c.link);
+            EXPECT_EQ(HasLink(s->GetLinks(NEUTRAL), d), c.link);
+            EXPECT_TRUE(HasLink(s->GetLinks(NEUTRAL), a) || c.a > c.s + 1.0f);
+        }
+    }
+}
+}

@@ -193,4 +193,93 @@ TEST_F(ShippedMaps, TogetherTheMapsUseEveryType)
             unused += " [" + entry.first + "]";
     EXPECT_EQ(unused, "");
 }
+
+// Every type renamed since older maps were saved, old name first. An old map (its root has a
+// Version) naming each one loads with each one's current type; catches a row dropped or
+// pointing at the wrong type, and a current name renamed again.
+TEST_F(ShippedMaps, OldMapsLoadEveryRenamedTypeUnderItsCurrentName)
+{
+    const std::vector<std::pair<std::string, std::string>> renamed = {
+        {"Small Wall Egypt", "Small Wall Style 1"},
+        {"Small Wall Bricks", "Small Wall Style 2"},
+        {"Big Wall Egypt", "Big Wall Style 1"},
+        {"Big Wall Window", "Big Wall Style 1 Decoration 1"},
+        {"Big Wall Column", "Big Wall Style 1 Column"},
+        {"Big Wall Bricks", "Big Wall Style 2"},
+        {"Big Wall Fusion", "Big Wall Fusion Styles 1-2"},
+        {"Small Wall Egypt Corner", "Small Wall Style 1 Corner"},
+        {"Small Wall Bricks Corner", "Small Wall Style 2 Corner"},
+        {"Big Wall Egypt Corner", "Big Wall Style 1 Corner"},
+        {"Big Wall Bricks Corner", "Big Wall Style 2 Corner"},
+        {"Spawn Red", "Player Spawn Red"},
+        {"Spawn Blue", "Player Spawn Blue"},
+        {"Flag Red", "Flag Spawn Red"},
+        {"Flag Blue", "Flag Spawn Blue"},
+        {"White Tiles", "Cube Style 1"},
+        {"Yellow Tiles", "Cube Style 2"},
+        {"Ramp", "Ramp Style 1"},
+        {"Short Ramp", "Ramp Style 1 Steep"},
+        {"Stairs", "Ramp Style 2"},
+        {"Short Stairs", "Ramp Style 2 Steep"},
+        {"Rock", "Cube Style 3"},
+        {"Clay", "Cube Style 4"},
+        {"Box", "Box Style 1"},
+        {"Box Bananas", "Box Style 2"},
+        {"Box Fragile", "Box Style 3"},
+        {"Rock Burried 1", "Obstacle Small Style 1"},
+        {"Rock Burried 2", "Obstacle Small Style 2"},
+        {"Rock Burried 3", "Obstacle Medium Style 1"},
+        {"Rock Flatten", "Obstacle Large Style 1"},
+        {"Spawn Deathmatch", "Player Spawn Deathmatch"},
+        {"Texture Impact Crater", "Ground Decoration 1"},
+        {"Texture White Tiles", "Ground Style 1"},
+        {"Texture Yellow Tiles", "Ground Style 2"},
+        {"Texture Carpet Center", "Ground Cover 1 Center"},
+        {"Texture Carpet Corner", "Ground Cover 1 Corner"},
+        {"Texture Carpet Border", "Ground Cover 1 Side"},
+        {"Texture Sand Dinosaur", "Ground Style 3 Decoration 1"},
+        {"Texture Sand Oasis", "Ground Style 3 Decoration 2"},
+        {"Texture Sand", "Ground Style 3"},
+        {"Texture Dryness", "Ground Style 4"},
+        {"Texture Pavement", "Ground Style 6"},
+        {"Texture Dust", "Ground Style 5"},
+        {"Texture Broken Tiles", "Ground Style 2 Decoration 1"}};
+    // One square per old name, then one per current name (kept as it is), on a single row.
+    std::string types, squares;
+    std::set<std::string> described;
+    auto describe = [&](const std::string& name, const BLOCK_TYPE& type) {
+        if (described.insert(name).second)
+            types += "<Type Name=\"" + name + "\" Width=\"" + std::to_string(type.width) + "\" Height=\"" +
+                     std::to_string(type.height) + "\" />";
+    };
+    std::vector<std::string> expected;
+    for (const auto& row : renamed)
+    {
+        const BLOCK_TYPE current = world->GetBlockType(row.second);
+        ASSERT_FALSE(current.mesh.empty()) << row.second << " is not in the catalogue";
+        describe(row.first, current);
+        squares += "<Square><Layer TypeName=\"" + row.first + "\" Rotation=\"0\" Index=\"0\" /></Square>";
+        expected.push_back(row.second);
+    }
+    for (const auto& row : renamed)
+    {
+        describe(row.second, world->GetBlockType(row.second));
+        squares += "<Square><Layer TypeName=\"" + row.second + "\" Rotation=\"0\" Index=\"0\" /></Square>";
+        expected.push_back(row.second);
+    }
+    const std::string mapText = "<?xml version=\"1.0\" ?><World Version=\"0.9.0\" Author=\"Old\"><Types>" + types +
+                                "</Types><Squares Width=\"" + std::to_string(expected.size()) + "\" Height=\"1\">" +
+                                squares + "</Squares></World>";
+    services.console.clear();
+    const bool loaded = world->LoadMapFromText(mapText, "old-names");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(services.console, std::vector<std::string>());
+    ASSERT_EQ(world->GetWidth(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const std::vector<LAYER>& layers = world->GetSquare(static_cast<int>(i), 0)->GetLayers();
+        ASSERT_EQ(layers.size(), 1u) << i;
+        EXPECT_EQ(layers[0].typeName, expected[i]) << (i < renamed.size() ? renamed[i].first : expected[i]);
+    }
+}
 }
