@@ -1287,8 +1287,10 @@ void Actor::SetKinematic(bool on)
     }
     else
     {
+        // The mass clears Bullet's static flag, so the flags are read again after it: a body
+        // made kinematic at creation would otherwise stay static and never move once freed.
         body->setMassProps(data->mass, data->inertia);
-        body->setCollisionFlags(cf & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body->forceActivationState(ACTIVE_TAG);
         body->setDeactivationTime(0);
     }

@@ -417,6 +417,27 @@ TEST(SceneActors, KinematicToggleKeepsGravitySwitch)
     EXPECT_FLOAT_EQ(10.0f, a->GetGlobalPosition().y);
 }
 
+// A body made kinematic at creation falls and turns once it is freed, as a dropped flag does.
+TEST(SceneActors, BodyCreatedKinematicMovesOnceFreed)
+{
+    Scene scene;
+    ActorDesc d;
+    d.shape.type = SHAPE_CAPSULE;
+    d.shape.radius = 0.5f;
+    d.shape.height = 7;
+    d.density = 1;
+    d.kinematic = true;
+    d.pose.position = Vec3(0, 50, 0);
+    Actor* a = scene.CreateActor(d);
+    scene.Simulate(DT);
+    a->SetKinematic(false);
+    a->SetAngularVelocity(Vec3(3, 0, 0));
+    for (int i = 0; i < 30; ++i)
+        scene.Simulate(DT);
+    EXPECT_LT(a->GetGlobalPosition().y, 45.0f);
+    EXPECT_LT(a->GetGlobalOrientation().w, 0.99f);
+}
+
 // The actor pose is its own frame, not the shape's centre.
 TEST(SceneActors, ShapeOffsetKeepsActorFrame)
 {
