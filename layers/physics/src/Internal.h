@@ -1,6 +1,7 @@
 // Internal state of the physics layer shared by its sources; the only place Bullet appears.
 #pragma once
 
+#include "phys/Cloth.h"
 #include "phys/Controller.h"
 #include "phys/Scene.h"
 
@@ -82,6 +83,7 @@ struct SceneData
     std::vector<Controller*> controllers;
     std::vector<TriangleMesh*> meshes;
     std::vector<TriangleMesh*> pendingMeshes;  // released during dispatch, after their actors
+    std::vector<Cloth*> cloths;                // stepped in creation order
     bool dispatching = false;
     mutable std::map<std::string, int> statisticMaxima;  // highest value of each statistic so far
 
@@ -111,6 +113,9 @@ struct SceneData
     void DestroyActor(Actor* actor);
     void DestroyJoint(Joint* joint);
     static void DestroyMesh(TriangleMesh* mesh);
+    static void DestroyCloth(Cloth* cloth);
+    void StepCloths(float dt);
+    void DetachCloths(const Actor* actor);   // frees the particles pinned to the actor
     void ApplyDistanceJoints(float dt);
     void ApplyJointSprings(float dt);
     void CollectContacts();

@@ -343,6 +343,7 @@ void SceneData::DestroyActor(Actor* actor)
             if (other == actor)
                 other = nullptr;
     }
+    DetachCloths(actor);
     // Events of a step not yet dispatched must not point at it.
     triggerEvents.erase(std::remove_if(triggerEvents.begin(), triggerEvents.end(),
                                        [actor](const TriggerEvent& e) { return e.trigger == actor || e.other == actor; }),
@@ -627,6 +628,9 @@ Scene::Scene(const SceneDesc& desc) : data(new SceneData)
 Scene::~Scene()
 {
     SceneData& d = *data;
+    for (Cloth* c : d.cloths)
+        SceneData::DestroyCloth(c);
+    d.cloths.clear();
     for (Controller* c : std::vector<Controller*>(d.controllers))
         ReleaseController(c);
     for (Joint* j : std::vector<Joint*>(d.joints))
@@ -985,6 +989,7 @@ void Scene::Simulate(float dt)
     }
     d.CollectContacts();
     d.CollectTriggers();
+    d.StepCloths(dt);
 }
 
 const std::vector<TriggerEvent>& Scene::GetTriggerEvents() const { return data->triggerEvents; }

@@ -13,8 +13,10 @@ namespace phys
 {
 class Scene;
 class Controller;
+class Cloth;
 struct SceneData;
 struct ActorData;
+struct ClothData;
 
 enum ShapeType
 {
@@ -119,7 +121,9 @@ public:
 private:
     friend class Scene;
     friend class Controller;
+    friend class Cloth;
     friend struct SceneData;
+    friend struct ClothData;
     Actor() = default;
     ~Actor() = default;
     Actor(const Actor&) = delete;
@@ -259,11 +263,18 @@ public:
     // After the actors made from it; during dispatch its memory goes when dispatch ends.
     void ReleaseTriangleMesh(TriangleMesh* mesh);
 
+    // A cloth of at least one triangle on finite points; null otherwise. Released by the scene's
+    // destructor at the latest.
+    Cloth* CreateCloth(const struct ClothDesc& desc);
+    void ReleaseCloth(Cloth* cloth);
+    int GetClothCount() const;
+
     Controller* CreateController(const struct ControllerDesc& desc);
     void ReleaseController(Controller* controller);
 
-    // One step of dt (no sub-steps) and the collection of its events; dt 0 only brings the
-    // query structures up to date after moved actors and collects nothing.
+    // One step of dt (no sub-steps) and the collection of its events, then one step of every
+    // awake cloth; dt 0 only brings the query structures up to date after moved actors and
+    // collects nothing.
     void Simulate(float dt);
     const std::vector<TriggerEvent>& GetTriggerEvents() const;
     const std::vector<ContactEvent>& GetContactEvents() const;
