@@ -1,5 +1,6 @@
 // The client in a real window on a virtual display: the main menu is drawn, a requested
 // quit saves both configuration files, a closed window saves nothing.
+#include "TestPicture.h"
 #include "TestRunDirectory.h"
 
 #include "app/EntryPoint.h"
@@ -30,18 +31,6 @@ int RunFrames(CGame& game, int frames, const std::function<void(CGame&)>& atEnd)
         return now += 16;
     });
     return RunGame(game, false);
-}
-
-// Loads a screenshot; the engine is still up, so its codecs read PNG.
-Ogre::Image LoadPicture(const std::string& shot)
-{
-    std::ifstream file(shot, std::ios::binary);
-    Ogre::Image image;
-    if (!file.good())
-        return image;
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    image.load(stream, "png");
-    return image;
 }
 
 // The distinct colours among every step-th pixel of the box [x0, x1) x [y0, y1).

@@ -1,5 +1,6 @@
 // ClothScreenshotTest.cpp: banners on their poles in a loaded capture-the-flag arena, simulated
 // by the game's own frames in a real window; the picture is kept as a test artefact.
+#include "TestPicture.h"
 #include "TestRunDirectory.h"
 
 #include "app/Game.h"
@@ -65,17 +66,6 @@ private:
     bool windy;
     float elapsed = 0;
 };
-
-Ogre::Image LoadPicture(const std::string& shot)
-{
-    std::ifstream file(shot, std::ios::binary);
-    Ogre::Image image;
-    if (!file.good())
-        return image;
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    image.load(stream, "png");
-    return image;
-}
 }
 
 TEST(ClothScreenshot, BannersHangAndWaveOnTheirPoles)

@@ -2,8 +2,6 @@
 // arena; the same scene without the banner gives the rest of the step.
 #include "TestArena.h"
 
-#include "phys/Cloth.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,42 +25,13 @@ Figures TimeSteps(bool withBanner, int steps)
 {
     Scene scene;
     AddArena(scene, 200, 1);
-    for (int g : {0, 2, 5, 7, 8, 9, 11, 12, 13})
-        scene.SetGroupCollisionFlag(10, g, false);
-    ActorDesc pole;
-    pole.shape.type = SHAPE_CAPSULE;
-    pole.shape.radius = 0.5f;
-    pole.shape.height = 7.0f;
-    pole.shape.local.position = Vec3(0, 3.5f, 0);
-    pole.pose.position = Vec3(100, 0, 100);
-    pole.density = 1;
-    pole.kinematic = true;
-    pole.group = 10;
-    Actor* body = scene.CreateActor(pole);
+    KeepBannersApart(scene);
+    Actor* pole = AddPole(scene, Vec3(100, 0, 100));
     Cloth* cloth = nullptr;
     if (withBanner)
     {
-        ClothDesc d;
-        d.globalPose.position = Vec3(100, 3, 100);
-        for (int y = 0; y <= 8; ++y)
-            for (int x = 0; x <= 10; ++x)
-                d.points.push_back(Vec3(x * 0.5f, y * 0.5f, 0));
-        for (uint32_t y = 0; y < 8; ++y)
-            for (uint32_t x = 0; x < 10; ++x)
-            {
-                const uint32_t a = y * 11 + x, b = a + 11, c = b + 1, e = a + 1;
-                const uint32_t even[6] = {a, b, c, a, c, e}, odd[6] = {a, b, e, e, b, c};
-                const uint32_t* cell = (x + y) % 2 == 0 ? even : odd;
-                d.indices.insert(d.indices.end(), cell, cell + 6);
-            }
-        d.thickness = 0.2f;
-        d.bendingStiffness = 0.5f;
-        d.bending = true;
-        d.solverIterations = 2;
-        d.damping = 0.02f;
-        d.group = 10;
-        cloth = scene.CreateCloth(d);
-        cloth->AttachToShape(body);
+        cloth = scene.CreateCloth(BannerDesc(Vec3(100, 3, 100)));
+        cloth->AttachToShape(pole);
     }
     std::vector<double> times;
     for (int i = 0; i < steps + 67; ++i)

@@ -28,12 +28,7 @@ struct ClothTest : public GameplayTest
         GameplayTest::SetUp();
         for (const char* material : {"red_flag", "blue_flag"})
             Ogre::MaterialManager::getSingleton().create(material, "General");
-        phys::ActorDesc floor;
-        floor.shape.type = phys::SHAPE_BOX;
-        floor.shape.halfExtents = phys::Vec3(500, 1, 500);
-        floor.pose.position = phys::Vec3(0, -1, 0);
-        floor.group = WORLD;
-        Scene().CreateActor(floor);
+        AddFloor();
     }
     // The flag's body: a kinematic capsule of radius 0.5 and length 7 standing on `at`.
     phys::Actor* Pole(const Ogre::Vector3& at)

@@ -131,3 +131,13 @@ phys::Actor* GameplayTest::MakeBall(const phys::Vec3& at, int group, bool gravit
     d.pose.position = at;
     return Scene().CreateActor(d);
 }
+
+phys::Actor* GameplayTest::AddFloor()
+{
+    phys::ActorDesc floor;
+    floor.shape.type = phys::SHAPE_BOX;
+    floor.shape.halfExtents = phys::Vec3(500, 1, 500);
+    floor.pose.position = phys::Vec3(0, -1, 0);
+    floor.group = WORLD;
+    return Scene().CreateActor(floor);
+}

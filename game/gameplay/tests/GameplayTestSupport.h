@@ -35,6 +35,8 @@ protected:
     // A loose ball of radius 0.5 and density 1, a projectile's flight body by default.
     phys::Actor* MakeBall(const phys::Vec3& at, int group = PROJECTILE, bool gravity = true);
     phys::Scene& Scene() { return *game->physics->GetScene(); }
+    // A flat world box of group 1 whose top is the plane y = 0, 1000 units across.
+    phys::Actor* AddFloor();
 
     std::unique_ptr<Ogre::LogManager> logManager;
     std::unique_ptr<Ogre::Root> root;

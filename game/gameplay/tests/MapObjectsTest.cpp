@@ -37,12 +37,7 @@ struct MapObjects : public GameplayTest
         MakeBoxMesh("shadow_spawn.mesh", Ogre::Vector3(0, 0, 0), Ogre::Vector3(10, 0.1f, 10));
         MakeBoxMesh("health_megapack.mesh", Ogre::Vector3(-1, -1, -1), Ogre::Vector3(1, 1, 1));
         MakeBoxMesh("health_pack_05.mesh", Ogre::Vector3(-0.5f, 0, -0.5f), Ogre::Vector3(0.5f, 1, 0.5f));
-        phys::ActorDesc floor;
-        floor.shape.type = phys::SHAPE_BOX;
-        floor.shape.halfExtents = phys::Vec3(500, 1, 500);
-        floor.pose.position = phys::Vec3(0, -1, 0);
-        floor.group = WORLD;
-        Scene().CreateActor(floor);
+        AddFloor();
     }
     template <class T> T* Place(const std::string& name, const BLOCK_TYPE& type, const Ogre::Vector3& at, int rotation = 0)
     {

@@ -19,49 +19,6 @@ const float DT = 0.015f;
 const int COLUMNS = 10, ROWS = 8;
 const float CELL = 0.5f;
 
-// A banner grid of COLUMNS x ROWS cells in its own XY plane, diagonals alternating by cell.
-ClothDesc Banner(const Vec3& at)
-{
-    ClothDesc d;
-    d.globalPose.position = at;
-    const uint32_t w = COLUMNS + 1;
-    for (int y = 0; y <= ROWS; ++y)
-        for (int x = 0; x <= COLUMNS; ++x)
-            d.points.push_back(Vec3(x * CELL, y * CELL, 0));
-    for (uint32_t y = 0; y < uint32_t(ROWS); ++y)
-        for (uint32_t x = 0; x < uint32_t(COLUMNS); ++x)
-        {
-            uint32_t a = y * w + x, b = a + w, c = b + 1, e = a + 1;
-            const uint32_t even[6] = {a, b, c, a, c, e}, odd[6] = {a, b, e, e, b, c};
-            const uint32_t* cell = (x + y) % 2 == 0 ? even : odd;
-            d.indices.insert(d.indices.end(), cell, cell + 6);
-        }
-    d.thickness = 0.2f;
-    d.bendingStiffness = 0.5f;
-    d.bending = true;
-    d.solverIterations = 2;
-    d.damping = 0.02f;
-    d.group = 10;
-    return d;
-}
-
-// The flag's pole: a kinematic capsule of radius 0.5 whose 7 long cylinder stands on the origin.
-Actor* Pole(Scene& scene, const Vec3& at)
-{
-    ActorDesc d;
-    d.shape.type = SHAPE_CAPSULE;
-    d.shape.radius = 0.5f;
-    d.shape.height = 7.0f;
-    d.shape.local.position = Vec3(0, 3.5f, 0);
-    d.pose.position = at;
-    d.density = 1;
-    d.kinematic = true;
-    d.group = 10;
-    d.linearDamping = 0.5f;
-    d.angularDamping = 0.5f;
-    return scene.CreateActor(d);
-}
-
 std::vector<Vec3> Positions(const Cloth& cloth)
 {
     std::vector<Vec3> p(size_t(cloth.GetParticleCount()));
@@ -108,9 +65,7 @@ struct ClothScene : public ::testing::Test
     void SetUp() override
     {
         AddFloor(scene, -100, -100, 100, 100, 0, 1);
-        // The flag body's row of the game's table.
-        for (int g : {0, 2, 5, 7, 8, 9, 11, 12, 13})
-            scene.SetGroupCollisionFlag(10, g, false);
+        KeepBannersApart(scene);
     }
     void Run(int steps)
     {
@@ -123,7 +78,7 @@ struct ClothScene : public ::testing::Test
 TEST(ClothCreation, RefusesWhatCannotMakeACloth)
 {
     Scene scene;
-    const ClothDesc good = Banner(Vec3(0, 3, 0));
+    const ClothDesc good = BannerDesc(Vec3(0, 3, 0));
     struct Case
     {
         const char* name;
@@ -164,8 +119,8 @@ TEST(ClothCreation, RefusesWhatCannotMakeACloth)
 // the floor.
 TEST_F(ClothScene, HangsFromThePoleUnderGravity)
 {
-    Actor* pole = Pole(scene, Vec3(0, 0, 0));
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     ASSERT_NE(nullptr, cloth);
     EXPECT_EQ(ROWS + 1, cloth->AttachToShape(pole));
     for (int i = 0; i < cloth->GetParticleCount(); ++i)
@@ -195,8 +150,8 @@ TEST_F(ClothScene, HangsFromThePoleUnderGravity)
 // The pinned column follows the pole when it is carried and when it tumbles as a body.
 TEST_F(ClothScene, PinnedColumnFollowsThePole)
 {
-    Actor* pole = Pole(scene, Vec3(0, 0, 0));
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     ASSERT_EQ(ROWS + 1, cloth->AttachToShape(pole));
     Run(20);
     auto expectOnPole = [&](const char* when) {
@@ -241,8 +196,8 @@ TEST_F(ClothScene, PinnedColumnFollowsThePole)
 // Released with the pole, the cloth falls freely and comes to rest on the floor.
 TEST_F(ClothScene, ReleasingThePoleFreesTheCloth)
 {
-    Actor* pole = Pole(scene, Vec3(0, 0, 0));
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     ASSERT_EQ(ROWS + 1, cloth->AttachToShape(pole));
     cloth->SetWindAcceleration(Vec3(0, 0, 50));  // out of its plane first, as a flag in the wind
     Run(30);
@@ -264,8 +219,8 @@ TEST_F(ClothScene, WindPushesTheBannerAway)
     {
         Scene local;
         AddFloor(local, -100, -100, 100, 100, 0, 1);
-        Actor* pole = Pole(local, Vec3(0, 0, 0));
-        Cloth* cloth = local.CreateCloth(Banner(Vec3(0, 3, 0)));
+        Actor* pole = AddPole(local, Vec3(0, 0, 0));
+        Cloth* cloth = local.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
         ASSERT_EQ(ROWS + 1, cloth->AttachToShape(pole));
         cloth->SetWindAcceleration(Vec3(0, 0, wind));
         EXPECT_EQ(Vec3(0, 0, wind), cloth->GetWindAcceleration());
@@ -287,8 +242,8 @@ TEST_F(ClothScene, WindPushesTheBannerAway)
 // the floor or inside the pole.
 TEST_F(ClothScene, MinuteOfWindStaysSound)
 {
-    Actor* pole = Pole(scene, Vec3(0, 0, 0));
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     ASSERT_EQ(ROWS + 1, cloth->AttachToShape(pole));
     float worst = 0, lowest = 1e9f;
     for (int i = 0; i < 4000; ++i)
@@ -316,9 +271,8 @@ TEST_F(ClothScene, NearbyBodiesPushTheClothByTheGroupTable)
     for (const Case& c : cases)
     {
         Scene local;
-        for (int g : {0, 2, 5, 7, 8, 9, 11, 12, 13})
-            local.SetGroupCollisionFlag(10, g, false);
-        ClothDesc desc = Banner(Vec3(0, 3, 0));
+        KeepBannersApart(local);
+        ClothDesc desc = BannerDesc(Vec3(0, 3, 0));
         Cloth* cloth = local.CreateCloth(desc);
         ASSERT_NE(nullptr, cloth);
         cloth->SetWindAcceleration(Vec3(0, 0, 0));
@@ -350,8 +304,8 @@ TEST_F(ClothScene, NearbyBodiesPushTheClothByTheGroupTable)
 // Asleep, a cloth keeps its shape; woken, it moves on. Settled by itself, a change of wind wakes it.
 TEST_F(ClothScene, SleepKeepsTheShape)
 {
-    Actor* pole = Pole(scene, Vec3(0, 0, 0));
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     ASSERT_EQ(ROWS + 1, cloth->AttachToShape(pole));
     Run(10);
     cloth->PutToSleep();
@@ -391,7 +345,7 @@ TEST_F(ClothScene, SleepKeepsTheShape)
 // Teleported particles come to rest where they are put; what is not finite is ignored.
 TEST_F(ClothScene, SetPositionsMovesParticles)
 {
-    Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+    Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
     std::vector<Vec3> p = Positions(*cloth);
     for (Vec3& v : p)
         v += Vec3(0, 0, 10);
@@ -408,8 +362,8 @@ TEST(ClothReplay, SameInputsSameCloth)
     auto run = [] {
         Scene scene;
         AddFloor(scene, -100, -100, 100, 100, 0, 1);
-        Actor* pole = Pole(scene, Vec3(0, 0, 0));
-        Cloth* cloth = scene.CreateCloth(Banner(Vec3(0, 3, 0)));
+        Actor* pole = AddPole(scene, Vec3(0, 0, 0));
+        Cloth* cloth = scene.CreateCloth(BannerDesc(Vec3(0, 3, 0)));
         cloth->AttachToShape(pole);
         for (int i = 0; i < 600; ++i)
         {

@@ -1,6 +1,7 @@
 // Small scenes for the physics layer's tests and benchmark: cooked floors, boxes and ramps.
 #pragma once
 
+#include "phys/Cloth.h"
 #include "phys/Controller.h"
 #include "phys/Scene.h"
 
@@ -98,6 +99,55 @@ inline Actor* AddDynamicBox(Scene& scene, const Vec3& at, const Vec3& half, int 
     shape.type = SHAPE_BOX;
     shape.halfExtents = half;
     return AddDynamic(scene, shape, at, group);
+}
+
+// The flags' banner: 10 x 8 cells of 0.5 standing in the XY plane from `at`, the diagonals
+// alternating by cell, in the flag body's group 10.
+inline ClothDesc BannerDesc(const Vec3& at)
+{
+    const uint32_t columns = 10, rows = 8, w = columns + 1;
+    ClothDesc d;
+    d.globalPose.position = at;
+    for (uint32_t y = 0; y <= rows; ++y)
+        for (uint32_t x = 0; x <= columns; ++x)
+            d.points.push_back(Vec3(x * 0.5f, y * 0.5f, 0));
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < columns; ++x)
+        {
+            const uint32_t a = y * w + x, b = a + w, c = b + 1, e = a + 1;
+            const uint32_t even[6] = {a, b, c, a, c, e}, odd[6] = {a, b, e, e, b, c};
+            const uint32_t* cell = (x + y) % 2 == 0 ? even : odd;
+            d.indices.insert(d.indices.end(), cell, cell + 6);
+        }
+    d.thickness = 0.2f;
+    d.bendingStiffness = 0.5f;
+    d.bending = true;
+    d.solverIterations = 2;
+    d.damping = 0.02f;
+    d.group = 10;
+    return d;
+}
+
+// The flag's pole: a kinematic capsule of radius 0.5 whose 7 long cylinder stands on `at`.
+inline Actor* AddPole(Scene& scene, const Vec3& at)
+{
+    ActorDesc d;
+    d.shape.type = SHAPE_CAPSULE;
+    d.shape.radius = 0.5f;
+    d.shape.height = 7.0f;
+    d.shape.local.position = Vec3(0, 3.5f, 0);
+    d.pose.position = at;
+    d.density = 1;
+    d.kinematic = true;
+    d.group = 10;
+    return scene.CreateActor(d);
+}
+
+// The flag body's row of the game's group table: what a banner never meets.
+inline void KeepBannersApart(Scene& scene)
+{
+    for (int g : {0, 2, 5, 7, 8, 9, 11, 12, 13})
+        scene.SetGroupCollisionFlag(10, g, false);
 }
 
 // Moves a controller as the player does: own gravity, standing clears the fall, and a short
