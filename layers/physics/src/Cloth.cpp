@@ -15,7 +15,7 @@ struct ClothData
 {
     SceneData* scene = nullptr;
     Cloth* owner = nullptr;
-    btSoftBodyWorldInfo info;
+    btSoftBodyWorldInfo info;                        // Bullet's own forces stay unused
     btSoftBody* body = nullptr;
     int group = 0;
     btScalar thickness = 0;
@@ -251,27 +251,32 @@ void ClothData::Step(float dt)
     if (asleep)
         return;
 
-    info.m_gravity = ToBt(scene->desc.gravity);
     PinToAnchors();
+    // Gravity and the wind's part along each normal move the free particles; the solver then
+    // holds the links from where every particle was.
     btAlignedObjectArray<btSoftBody::Node>& nodes = body->m_nodes;
     const int count = nodes.size();
     btScalar lowest = nodes[0].m_x.y();
-    const btVector3 wind = ToBt(this->wind);
+    const btVector3 wind = ToBt(this->wind), gravity = ToBt(scene->desc.gravity);
     for (int i = 0; i < count; ++i)
     {
         btSoftBody::Node& n = nodes[i];
         lowest = std::min(lowest, n.m_x.y());
+        n.m_q = n.m_x;
         if (n.m_im > 0)
-            n.m_f += n.m_n * (n.m_n.dot(wind) / n.m_im);
+        {
+            n.m_v += (gravity + n.m_n * n.m_n.dot(wind)) * dt;
+            n.m_x += n.m_v * dt;
+        }
     }
-
-    body->predictMotion(dt);
+    btSoftBody::SolverState& state = body->m_sst;
+    state.sdt = dt;
+    state.isdt = 1 / dt;
     body->solveConstraints();
     ApplyTethers();
     Collide(lowest);
     PinToAnchors();
     body->updateNormals();
-    body->updateBounds();
 
     // Settling: every particle slow for the whole wake counter.
     const btScalar sleepSpeed = scene->desc.sleepLinearVelocity;
@@ -330,7 +335,7 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
     c->scene = data.get();
     c->group = std::max(0, std::min(MAX_GROUPS - 1, desc.group));
     c->thickness = std::isfinite(desc.thickness) ? std::max(0.0f, desc.thickness) : 0.0f;
-    c->info.m_gravity = ToBt(data->desc.gravity);
+    c->info.m_gravity = btVector3(0, 0, 0);
     c->info.air_density = 0;
 
     const btTransform pose(NormalisedRotation(desc.globalPose.orientation), ToBt(desc.globalPose.position));
@@ -421,7 +426,6 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
     body->updateConstants();
     body->m_bUpdateRtCst = false;
     body->updateNormals();
-    body->updateBounds();
 
     c->freeInverseMass.resize(count);
     for (size_t i = 0; i < count; ++i)
@@ -509,7 +513,6 @@ void Cloth::SetPositions(const Vec3* positions, int count)
         node.m_q = node.m_x;
         node.m_v.setZero();
     }
-    data->body->updateBounds();
 }
 
 void Cloth::SetWindAcceleration(const Vec3& acceleration)
