@@ -69,6 +69,7 @@ CGame::CGame()
     lightDirection.normalise();
     enetInitialised = enet_initialize() == 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    random.Seed(static_cast<uint32_t>(std::rand()));
     gameMode.reset(new CDeathMatch());
     for (const char* name : kBotNames)
         botNames.push_back(name);

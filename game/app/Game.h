@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/GameEnums.h"
+#include "app/GameRandom.h"
 #include "app/IntervalTimer.h"
 
 #include "app/ManagerSingleton.h"
@@ -274,6 +275,7 @@ public:
     IntervalTimer endOfGameTimer{endOfGamePause, 0, false};
     IntervalTimer botFillTimer{1.0f, -1, false};
     std::deque<std::string> botNames;
+    GameRandom random;              // every gameplay draw; seeded at construction, reseeded by tests
 
 protected:
     // Step length of the physics, read afresh at every use.

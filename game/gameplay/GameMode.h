@@ -3,8 +3,24 @@
 
 #include "app/GameEnums.h"
 
+#include <string>
+
 class CPlayer;
 class CFlag;
+
+// The cause of a hit or a death; the names read in kill messages.
+enum DAMAGE_TYPE
+{
+    DAMAGE_ADMIN = 0,           // a death without killer (console "kill", a team change)
+    DAMAGE_KATANA = 1,
+    DAMAGE_MACHINE_GUN = 2,
+    DAMAGE_SHOTGUN = 3,
+    DAMAGE_BANANA_COCKTAIL = 4,
+    DAMAGE_ROCKET_LAUNCHER = 5,
+    DAMAGE_SHOCK_RIFLE = 6,     // the beam
+    DAMAGE_SHOCK_BALL = 7,      // a plain ball's direct hit
+    DAMAGE_SHOCK_COMBO = 8      // a ball exploded by the beam
+};
 
 // Owned by CGame through a shared pointer and replaced when the mode changes.
 class CGameMode
@@ -19,16 +35,19 @@ public:
     virtual void CreateEntities() {}
     virtual void CheckLimits() {}
     virtual void OnFlagTouched(CPlayer* player, CFlag* flag) { (void)player; (void)flag; }
-    virtual void OnKill(CPlayer* killer, CPlayer* victim, int damageType)
-    {
-        (void)killer; (void)victim; (void)damageType;
-    }
+    // The kill message to everybody and the killer's frag change; killer may be null.
+    virtual void OnKill(CPlayer* killer, CPlayer* victim, int damageType);
+    // A player is about to leave the match while it may carry a flag; capture the flag drops it
+    // with its return timer and message.
+    virtual void OnPlayerLeaving(CPlayer* player) { (void)player; }
     // Once per simulation step.
     virtual void Update(float dt) { (void)dt; }
     // Redraws the mode's score overlays.
     virtual void RefreshHud() {}
 
     GAME_MODE GetGameModeType() const { return type; }
+    // "Admin", "Katana", ... for the damage types; empty for other values.
+    static std::string GetDamageTypeName(int damageType);
     // True for capture the flag and team deathmatch.
     bool TeamGame() const { return type == CTF || type == TDM; }
 

@@ -251,8 +251,40 @@ void CNetwork::SendPlayerChangeTeam(int, int)
 {
 }
 
-bool CNetwork::IsNameTaken(const std::string& name) const
+bool CNetwork::IsNameTaken(const std::string&) const
 {
-    const CGame* game = CGame::getSingletonPtr();
-    return game && !game->dedicated && game->GetPlayerName() == name;
+    // Remote players join with the protocol's messages; none exist yet.
+    return false;
+}
+
+void CNetwork::NotifyPlayerJump(CPlayer* player) { Report("PlayerJump", player, 0); }
+void CNetwork::NotifyPlayerInEyes(CPlayer* player, bool inEyes) { Report("PlayerInEyes", player, inEyes ? 1 : 0); }
+void CNetwork::NotifyPlayerWeapon(CPlayer* player) { Report("PlayerWeapon", player, 0); }
+void CNetwork::NotifyPlayerFire(CPlayer* player, int mode) { Report("PlayerFire", player, mode); }
+void CNetwork::NotifyPlayerReload(CPlayer* player) { Report("PlayerReload", player, 0); }
+void CNetwork::NotifyPlayerBlocked(CPlayer* player, int damageType) { Report("PlayerBlocked", player, damageType); }
+void CNetwork::NotifyPlayerAmmo(CPlayer* player) { Report("PlayerAmmo", player, 0); }
+
+void CNetwork::NotifyPlayerHit(CPlayer* player, int damageType, int amount, const Ogre::Vector3&)
+{
+    Report("PlayerHit", player, amount);
+    (void)damageType;
+}
+
+void CNetwork::NotifyPlayerRespawn(CPlayer* player) { Report("PlayerRespawn", player, 0); }
+void CNetwork::NotifyPlayerFrags(CPlayer* player) { Report("PlayerFrags", player, 0); }
+void CNetwork::AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>&) { Report("DroppedWeapon", player, 0); }
+void CNetwork::OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>&) { Report("ItemPickedUp", player, 0); }
+
+void CNetwork::SendPlayerFlashed(CPlayer* player, float strength)
+{
+    Report("PlayerFlashed", player, int(strength * 100));
+}
+
+void CNetwork::SendConsoleMessage(const std::string& message, bool printLocally, bool important)
+{
+    Report("ConsoleMessage", nullptr, 0);
+    CUserInterface* ui = CUserInterface::getSingletonPtr();
+    if (printLocally && ui)
+        ui->AppendConsole(message, important);
 }

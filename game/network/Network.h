@@ -2,6 +2,7 @@
 #pragma once
 
 #include <OgreSingleton.h>
+#include <OgreVector.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -11,6 +12,28 @@
 struct _ENetHost;
 struct _ENetPeer;
 class CPlayer;
+class CEntity;
+class CWeapon;
+
+// Who this program is in a network game. The host decides; tests may pin the role so that
+// the server's and the client's branches of gameplay run without sockets.
+enum NETWORK_ROLE
+{
+    ROLE_FROM_HOST = -1,
+    ROLE_NONE = 0,
+    ROLE_SERVER = 1,
+    ROLE_CLIENT = 2
+};
+
+// Told of every gameplay notification the network would send; production installs none.
+class NetworkListener
+{
+public:
+    virtual ~NetworkListener() = default;
+    // what: the notification's name ("PlayerJump", "PlayerHit", ...); player may be null;
+    // value: its number (a weapon slot, a damage type, an amount), 0 when it has none.
+    virtual void OnNotify(const std::string& what, CPlayer* player, int value) = 0;
+};
 
 namespace Ogre
 {
@@ -38,9 +61,11 @@ public:
     // Called at the end of every game-state change.
     void OnGameStateChanged();
 
-    bool IsServer() const { return host && isServer; }
-    bool IsClient() const { return host && !isServer; }
+    bool IsServer() const { return role == ROLE_FROM_HOST ? host && isServer : role == ROLE_SERVER; }
+    bool IsClient() const { return role == ROLE_FROM_HOST ? host && !isServer : role == ROLE_CLIENT; }
     bool IsConnected() const { return host != nullptr; }
+    // Pins the role (tests); ROLE_FROM_HOST gives the decision back to the host.
+    void SetRole(NETWORK_ROLE value) { role = value; }
 
     int GetDefaultServerPort() const { return defaultPort; }
     // The port the server host is bound to while hosting, else 0.
@@ -69,10 +94,28 @@ public:
     void RemovePlayer(int playerId);
     void OnLocalNameChanged(const std::string& oldName);
     void SendPlayerChangeTeam(int team, int playerId);
-    // True when a connected client uses the name, or (not on the dedicated server)
-    // when the local player is named so.
+    // True when a connected client uses the name (players of this program are the registry's).
     bool IsNameTaken(const std::string& name) const;
 
+    // The players' notifications: the server sends them to the clients; nothing is sent yet.
+    void NotifyPlayerJump(CPlayer* player);
+    void NotifyPlayerInEyes(CPlayer* player, bool inEyes);
+    void NotifyPlayerWeapon(CPlayer* player);
+    void NotifyPlayerFire(CPlayer* player, int mode);
+    void NotifyPlayerReload(CPlayer* player);
+    void NotifyPlayerBlocked(CPlayer* player, int damageType);
+    void NotifyPlayerAmmo(CPlayer* player);
+    void NotifyPlayerHit(CPlayer* player, int damageType, int amount, const Ogre::Vector3& direction);
+    void NotifyPlayerRespawn(CPlayer* player);
+    void NotifyPlayerFrags(CPlayer* player);
+    void AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>& weapon);
+    void OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>& item);
+    void SendPlayerFlashed(CPlayer* player, float strength);
+    // Shows the line in the local console when asked; sending to the clients comes with the
+    // protocol's messages.
+    void SendConsoleMessage(const std::string& message, bool printLocally, bool important);
+
+    NetworkListener* listener = nullptr;
     float fakeLag = 0.0f;
     float pingCompensation = 0.015f;   // the physics step, copied at construction
     float interpolationDelay = 0.05f;
@@ -83,11 +126,17 @@ public:
     std::string serverName;
 
 private:
+    void Report(const char* what, CPlayer* player, int value) const
+    {
+        if (listener)
+            listener->OnNotify(what, player, value);
+    }
     void OnPeerConnected(_ENetPeer* peer);
     void OnPeerDisconnected(_ENetPeer* peer);
 
     Ogre::Log* networkLog = nullptr;
     bool isServer = false;
+    NETWORK_ROLE role = ROLE_FROM_HOST;
     bool isConnecting = false;
     _ENetHost* host = nullptr;
     std::set<_ENetPeer*> peers;

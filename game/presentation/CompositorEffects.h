@@ -15,6 +15,8 @@ public:
     bool GetBasicFlash() const { return basicFlash; }
     // Stores the flag and rebuilds the flash compositors.
     void SetBasicFlash(bool value);
+    // The camera's flash curve at t (0..1 of the flash): 1 until 0.8, then down to 0 at 1.
+    static float GetCameraFlash(float t);
 
 private:
     bool basicFlash = false;

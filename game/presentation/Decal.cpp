@@ -1,6 +1,11 @@
 // Surface decals.
 #include "presentation/Decal.h"
 
+#include "app/Game.h"
+#include "gameplay/Physics.h"
+
+#include <algorithm>
+
 namespace
 {
 // A decal whose lifetime ends fades out over this long.
@@ -31,4 +36,56 @@ void CDecal::StartFade(float seconds)
     fading = true;
     fadeTime = seconds;
     fadeElapsed = 0.0f;
+}
+
+DecalListener* CDecal::listener = nullptr;
+
+void CDecal::SetPositionAndNormal(const Ogre::Vector3& p, const Ogre::Vector3& normal)
+{
+    position = p;
+    orientation = Ogre::Vector3::UNIT_Z.getRotationTo(normal.normalisedCopy(), Ogre::Vector3::UNIT_X);
+}
+
+int RandomBloodDecalType(int sizes)
+{
+    // Big blood is 6 to 10; small kinds come with the decal media.
+    (void)sizes;
+    CGame* game = CGame::getSingletonPtr();
+    return 6 + (game ? game->random.Index(5) : 0);
+}
+
+void ScatterDecals(int type, const Ogre::Vector3& origin, float maxDistance, int count, float coneDegrees,
+                   const Ogre::Vector3& direction, float lifetime, bool projected)
+{
+    CGame* game = CGame::getSingletonPtr();
+    CPhysics* physics = CPhysics::getSingletonPtr();
+    if (!game || !physics || game->noBlood)
+        return;
+    const Ogre::Vector3 axis = direction.normalisedCopy();
+    for (int i = 0; i < count; ++i)
+    {
+        // A direction within the cone: a random tilt off the axis, a random turn about it.
+        const Ogre::Radian tilt(Ogre::Degree(game->random.Range(0, coneDegrees)));
+        const Ogre::Radian turn(game->random.Range(0, Ogre::Math::TWO_PI));
+        const Ogre::Vector3 side = Ogre::Quaternion(turn, axis) * axis.perpendicular();
+        const Ogre::Vector3 d = Ogre::Quaternion(tilt, side) * axis;
+        phys::RaycastHit hit;
+        if (!physics->GetScene()->RaycastClosestShape(ToPhys(origin), ToPhys(d), phys::STATIC_SHAPES, hit,
+                                                      1u << WORLD, maxDistance))
+            continue;
+        const Ogre::Vector3 n = ToOgre(hit.normal);
+        SpawnOrientedDecal(type, ToOgre(hit.point), Ogre::Vector3::UNIT_Z.getRotationTo(n, Ogre::Vector3::UNIT_X),
+                           lifetime, projected);
+    }
+}
+
+void SpawnOrientedDecal(int type, const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                        float lifetime, bool projected)
+{
+    if (CDecal::listener)
+        CDecal::listener->OnDecal(type, position, orientation, lifetime, projected);
+    CGame* game = CGame::getSingletonPtr();
+    if (!game || game->dedicated)
+        return;
+    game->AddDecal(new CDecal(type, position, orientation, lifetime, projected));
 }

@@ -4,6 +4,20 @@
 #include <OgreQuaternion.h>
 #include <OgreVector.h>
 
+namespace Ogre
+{
+class Entity;
+}
+
+// Told of every decal asked for; production installs none.
+class DecalListener
+{
+public:
+    virtual ~DecalListener() = default;
+    virtual void OnDecal(int type, const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                         float lifetime, bool projected) = 0;
+};
+
 class CDecal
 {
 public:
@@ -18,6 +32,16 @@ public:
     void StartFade(float seconds);
     bool IsFading() const { return fading; }
     int GetType() const { return type; }
+    // The engine entity; none until decals are drawn.
+    Ogre::Entity* GetEntity() const { return nullptr; }
+    // Moves the decal and turns its +Z axis along the normal.
+    void SetPositionAndNormal(const Ogre::Vector3& position, const Ogre::Vector3& normal);
+    void SetScale(float value) { scale = value; }
+    float GetScale() const { return scale; }
+    const Ogre::Vector3& GetPosition() const { return position; }
+    const Ogre::Quaternion& GetOrientation() const { return orientation; }
+
+    static DecalListener* listener;
 
 private:
     int type;
@@ -27,6 +51,16 @@ private:
     bool projected;
     float age = 0.0f;
     bool fading = false;
+    float scale = 1.0f;
     float fadeTime = 0.0f;
     float fadeElapsed = 0.0f;
 };
+
+// A random blood decal type of the chosen sizes (flags: 1 big, 2 small); big ones are 6 to 10.
+int RandomBloodDecalType(int sizes);
+// count rays from the origin within the cone around the direction; a decal where each hits.
+void ScatterDecals(int type, const Ogre::Vector3& origin, float maxDistance, int count, float coneDegrees,
+                   const Ogre::Vector3& direction, float lifetime, bool projected);
+// A decal handed to the game's decal list; nothing on the dedicated server.
+void SpawnOrientedDecal(int type, const Ogre::Vector3& position, const Ogre::Quaternion& orientation,
+                        float lifetime, bool projected);

@@ -1,12 +1,22 @@
 // The sound manager: events of the sound bank played by number.
 #pragma once
 
+#include <OgreVector.h>
+
 #include <OgreSingleton.h>
 
 #include <string>
 
 // Created by CGame at start-up and released near the end of shutdown. The device is
 // only opened on the client (Initialise); the dedicated server stays silent.
+// Told of every 3-D event asked for; production installs none.
+class SoundListener
+{
+public:
+    virtual ~SoundListener() = default;
+    virtual void OnPlayEvent3D(int event, const Ogre::Vector3& position, float volume) = 0;
+};
+
 class CSound : public Ogre::Singleton<CSound>
 {
 public:
@@ -24,6 +34,11 @@ public:
     bool IsMenuLoopPlaying() const { return menuLoopPlaying; }
     bool IsAmbiencePlaying() const { return ambiencePlaying; }
 
+    // Starts an event at a 3-D position; the sound bank's events play with the sound issue's
+    // device, so nothing is heard yet.
+    void PlayEvent3D(int event, const Ogre::Vector3& position, const Ogre::Vector3& velocity, float volume);
+
+    SoundListener* listener = nullptr;
     bool soundsEnabled = true;
     bool atmosphericSoundsEnabled = true;
 

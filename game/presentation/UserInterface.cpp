@@ -1,6 +1,8 @@
 // Console line store, chat, HUD and menu steps.
 #include "presentation/UserInterface.h"
 
+#include "gameplay/Player.h"
+
 #include "app/Game.h"
 
 #include <OgreLogManager.h>
@@ -153,4 +155,25 @@ std::string StripColorCodes(const std::string& text)
         out += text[i];
     }
     return out;
+}
+
+int CUserInterface::GetPlayerColorIndex(const CPlayer* player)
+{
+    if (!player)
+        return 0;
+    if (player->team == BLUE)
+        return 3;
+    if (player->team == RED)
+        return 2;
+    // Hues of the codes 2 red, 5 orange, 6 yellow, 4 green, 7 cyan, 3 blue, 8 magenta.
+    static const int hues[][2] = {{0, 2}, {30, 5}, {60, 6}, {120, 4}, {180, 7}, {240, 3}, {300, 8}, {360, 2}};
+    const int hue = ((player->color % 360) + 360) % 360;
+    int best = 2, distance = 1000;
+    for (const auto& entry : hues)
+        if (std::abs(hue - entry[0]) < distance)
+        {
+            distance = std::abs(hue - entry[0]);
+            best = entry[1];
+        }
+    return best;
 }

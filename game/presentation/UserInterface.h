@@ -14,6 +14,8 @@
 // Created by CGame at start-up after the network objects, before CRocketInterface.
 // Every subsystem prints to the console through AppendConsole, which logs to the
 // in-memory log "Console.log"; this object listens to that log and keeps the lines.
+class CPlayer;
+
 class CUserInterface : public Ogre::LogListener, public ManagerSingleton<CUserInterface>
 {
 public:
@@ -37,6 +39,9 @@ public:
     static bool ParseGameMode(const std::string& text, GAME_MODE& out);
     static std::string GetGameModeName(int mode);
     static std::string GetTeamName(int team);
+    // Colour-code index of a player's name: the team's colour in team games, the nearest code
+    // to the player's hue otherwise.
+    static int GetPlayerColorIndex(const CPlayer* player);
 
     void Update(float dt);
     void UpdateHud();

@@ -72,7 +72,7 @@ CSquare* CWorld::GetRandomSquareWithTypes(const std::set<std::string>& names)
     if (candidates.empty())
         return nullptr;
     const int count = static_cast<int>(candidates.size());
-    int index = static_cast<int>(Ogre::Math::RangeRandom(0, static_cast<float>(count)));
+    int index = static_cast<int>(WorldServices::Get().RandomRange(0, static_cast<float>(count)));
     index = std::max(0, std::min(count - 1, index));
     return candidates[index];
 }

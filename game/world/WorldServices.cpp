@@ -2,6 +2,7 @@
 #include "world/WorldServices.h"
 
 #include "app/Game.h"
+#include "app/GameRandom.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
@@ -11,6 +12,7 @@
 
 namespace
 {
+GameRandom standaloneRandom;
 WorldServices defaultServices;
 WorldServices* installed = nullptr;
 }
@@ -90,4 +92,10 @@ std::vector<Ogre::Vector2> WorldServices::GetLivingPlayerPositions()
         positions.push_back(Ogre::Vector2(p.x, p.z));
     }
     return positions;
+}
+
+float WorldServices::RandomRange(float low, float high)
+{
+    CGame* game = CGame::getSingletonPtr();
+    return (game ? game->random : standaloneRandom).Range(low, high);
 }

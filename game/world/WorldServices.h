@@ -36,6 +36,9 @@ public:
     virtual Ogre::SceneManager* GetSceneManager();
     // The direction of the scene's light, from the light into the scene (y negative).
     virtual Ogre::Vector3 GetLightDirection();
+    // Uniform in [low, high) from the game's seedable gameplay generator (a world of its own
+    // without a game).
+    virtual float RandomRange(float low, float high);
 
     // The services in use; never null.
     static WorldServices& Get();

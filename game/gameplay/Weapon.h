@@ -1,0 +1,119 @@
+// Weapon.h: the weapon base the players hold, select, fire, reload, drop and pick up.
+#pragma once
+
+#include "gameplay/Entity.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+class CPlayer;
+class CItemSpawn;
+class CWeapon;
+
+// The weapon kinds; also the index of a player's eight weapon slots (slot 0 stays empty).
+enum WEAPON_TYPE
+{
+    WEAPON_NONE = 0,
+    KATANA = 1,
+    MACHINE_GUN = 2,
+    SHOTGUN = 3,
+    BANANA_COCKTAIL = 4,
+    ROCKET_LAUNCHER = 5,
+    SHOCK_RIFLE = 6,
+    COCO_FLASH = 7,
+    WEAPON_SLOTS = 8
+};
+
+typedef boost::shared_ptr<CWeapon> WeaponPtr;
+
+// The second mesh of a weapon (the left gun of a pair, the katana's sheath); never registered,
+// its weapon drives it.
+class CSubWeapon : public CEntity
+{
+public:
+    explicit CSubWeapon(CWeapon* mainWeapon) : CEntity("CSubWeapon"), mainWeapon(mainWeapon) {}
+
+    CWeapon* mainWeapon;
+};
+
+// A weapon entity, registered as "CWeapon" whatever its kind: held by a player or lying as a
+// pick-up. The operations below are what the players call; each kind fills them with its rules.
+// The base holds the bookkeeping the players read and answers every rule with "no".
+class CWeapon : public CEntity
+{
+public:
+    explicit CWeapon(WEAPON_TYPE type);
+    ~CWeapon() override;
+
+    virtual bool CanFire();
+    virtual bool CanSecondaryFire();
+    virtual void PrimaryFire();
+    virtual void SecondaryFire();
+    virtual bool StartReload();
+    virtual bool CancelReload();
+    virtual void FinishReload();
+    virtual void SetTeamColor(int colorIndex);
+    virtual float GetFireInterval(bool secondary);
+    virtual void Drop();
+    virtual bool CanBePickedUp();
+    virtual void PickUp(CPlayer* owner);
+    virtual void AddAmmo(int clipRounds, int reserveRounds);
+    virtual void SetDual(bool on);
+    virtual Ogre::Vector3 GetMuzzleOffset(bool leftHand);
+    virtual float GetAimCorrection();
+    virtual bool CanTakeAmmo();
+    virtual int GetPickupSoundEvent();
+    virtual void SetSyncState(int state);
+    virtual int GetSyncState();
+    // The shotgun's shell-by-shell reload: one shell from the reserve into the clip.
+    virtual void LoadShell();
+    // A reload was asked to stop (the shotgun's chain ends at its next shell).
+    virtual bool IsStopRequested() { return false; }
+
+    WEAPON_TYPE GetType() const { return type; }
+    bool IsDual() const { return dual; }
+    bool IsReloading() const { return reloading; }
+    int GetClip() const { return clip; }
+    int GetReserve() const { return reserve; }
+    int GetClipSize() const { return clipSize; }
+    int GetMaxReserve() const { return maxReserve; }
+    // (clip + reserve) / (clip size + maximum reserve); 0 for a weapon that holds nothing.
+    float GetAmmoFraction() const;
+    boost::shared_ptr<CPlayer> GetOwner() const { return owner.lock(); }
+    void SetOwner(const boost::shared_ptr<CPlayer>& player) { owner = player; }
+    boost::weak_ptr<CItemSpawn> GetLinkedEntity() const { return spawner; }
+    void SetSpawner(const boost::shared_ptr<CItemSpawn>& value) { spawner = value; }
+    boost::shared_ptr<CSubWeapon> GetSubWeapon() const { return subWeapon; }
+    bool IsInHands() const { return inHands; }
+    WeaponPtr SharedFromThis() const;
+
+    // The owner selects or puts the weapon away.
+    virtual void AttachToHands();
+    virtual void DetachFromHands();
+    void PlayEmptyClick();
+    // Refreshes the ammunition panel of the viewed player's current weapon.
+    void UpdateAmmoStatus();
+
+protected:
+    boost::shared_ptr<CSubWeapon> subWeapon;
+    boost::weak_ptr<CPlayer> owner;
+    boost::weak_ptr<CItemSpawn> spawner;
+    float fireInterval = 0.1f;
+    float reloadTime = 1.5f;
+    float reloadTimeLeft = 0.0f;
+    float groundLifetime = 30.0f;
+    float groundTimeLeft = 0.0f;
+    int clipSize = 0;
+    int maxReserve = 0;
+    int clip = 0;
+    int reserve = 0;
+    bool reloading = false;
+    bool dual = false;
+    bool inHands = false;
+    WEAPON_TYPE type;
+};
+
+// "Katana", "Machine Gun", ...; empty for other values.
+std::string GetWeaponName(int type);
+// The weapon of the type, registered with the game; empty until each kind's rules are built.
+WeaponPtr CreateWeapon(int type);

@@ -1,0 +1,83 @@
+// A small weapon for the player's side: fires while its clip holds rounds, reloads from its
+// reserve, and records what the player asked of it.
+#pragma once
+
+#include "gameplay/Weapon.h"
+
+#include <string>
+#include <vector>
+
+class TestWeapon : public CWeapon
+{
+public:
+    explicit TestWeapon(WEAPON_TYPE type, int clipRounds = 5, int reserveRounds = 10, int clipCapacity = 5)
+        : CWeapon(type)
+    {
+        clip = clipRounds;
+        reserve = reserveRounds;
+        clipSize = clipCapacity;
+        maxReserve = 20;
+        fireInterval = 0.3f;
+    }
+    bool CanFire() override { return clip > 0 && !reloading; }
+    bool CanSecondaryFire() override { return secondaryAllowed; }
+    void PrimaryFire() override
+    {
+        calls.push_back("fire");
+        if (clip > 0)
+            --clip;
+    }
+    void SecondaryFire() override { calls.push_back("altfire"); }
+    bool StartReload() override
+    {
+        if (reloading || clip == clipSize || reserve == 0)
+            return false;
+        calls.push_back("reload");
+        reloading = true;
+        return true;
+    }
+    bool CancelReload() override
+    {
+        calls.push_back("cancel");
+        reloading = false;
+        return true;
+    }
+    void LoadShell() override
+    {
+        calls.push_back("shell");
+        ++clip;
+        --reserve;
+        if (clip >= clipSize || reserve == 0)
+            reloading = false;
+    }
+    bool CanBePickedUp() override { return pickable && GetOwner() == nullptr; }
+    bool CanTakeAmmo() override { return reserve < maxReserve; }
+    void AddAmmo(int c, int r) override
+    {
+        calls.push_back("ammo");
+        reserve = std::min(maxReserve, reserve + c + r);
+    }
+    void Drop() override
+    {
+        calls.push_back("drop");
+        owner.reset();
+    }
+    int GetPickupSoundEvent() override { return 29; }
+    void AttachToHands() override
+    {
+        calls.push_back("attach");
+        CWeapon::AttachToHands();
+    }
+    void DetachFromHands() override
+    {
+        calls.push_back("detach");
+        CWeapon::DetachFromHands();
+    }
+    void SetReloading(bool value) { reloading = value; }
+    void SetClip(int value) { clip = value; }
+    void SetReserve(int value) { reserve = value; }
+
+    bool secondaryAllowed = true;
+    bool pickable = true;
+    std::vector<std::string> calls;
+};
