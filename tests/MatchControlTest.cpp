@@ -5,6 +5,7 @@
 #include "ProbeEntity.h"
 
 #include "gameplay/GameMode.h"
+#include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
 #include "world/World.h"
@@ -244,15 +245,25 @@ TEST_F(MatchTest, ChangeMapReentersTheState)
 // Catches a wrong suffix, a suffix counted from 1, or a taken name handed out again.
 TEST_F(MatchTest, TakenNamesGetTheFirstFreeSuffix)
 {
-    game->dedicated = false;   // on a client its own player's name is taken
-    game->SetPlayerName("Zed", false);
-    ASSERT_EQ(game->GetPlayerName(), "Zed");
+    // Registered players hold their names; this program's own player never blocks its own.
+    game->SetPlayerName("Bob", false);
+    auto own = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+    game->SetLocalPlayer(own);
+    own->SetName("Bob");
+    auto other = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+    other->SetName("Zed");
     struct Case { const char* asked; const char* given; };
-    const Case cases[] = {{"Zed", "Zed-2"}, {"Ann", "Ann"}, {"zed", "zed"}, {"Zed-2", "Zed-2"}, {"", ""}};
+    const Case cases[] = {{"Zed", "Zed-2"}, {"Ann", "Ann"}, {"zed", "zed"}, {"Bob", "Bob"}, {"", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(game->MakeUniquePlayerName(c.asked), c.given) << c.asked;
-    game->SetPlayerName("Zed-2", false);
-    EXPECT_EQ(game->MakeUniquePlayerName("Zed-2"), "Zed-2-2");
-    EXPECT_EQ(game->MakeUniquePlayerName("Zed"), "Zed");
-    game->dedicated = true;
+    auto third = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+    third->SetName("Zed-2");
+    EXPECT_EQ(game->MakeUniquePlayerName("Zed"), "Zed-3");
+    // A colour code on the own name keeps the name, and the player takes it.
+    game->SetPlayerName("^2Bob", false);
+    EXPECT_EQ(game->GetPlayerName(), "Bob");
+    EXPECT_EQ(own->GetName(), "Bob");
+    game->SetPlayerName("Zed", false);
+    EXPECT_EQ(game->GetPlayerName(), "Zed-3");
+    EXPECT_EQ(own->GetName(), "Zed-3");
 }

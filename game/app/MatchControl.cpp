@@ -3,6 +3,7 @@
 
 #include "gameplay/GameMode.h"
 #include "gameplay/ItemSpawn.h"
+#include "gameplay/Player.h"
 #include "gameplay/Projectile.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
@@ -85,6 +86,12 @@ bool CGame::IsTeamAllowed(int team) const
 
 bool CGame::IsPlayerNameTaken(const std::string& name) const
 {
+    // This program's own player never takes its own name away: a new colour code or a rename
+    // to the same name keeps it.
+    const boost::shared_ptr<CPlayer> own = localPlayer.lock();
+    for (CPlayer* player : GetPlayers())
+        if (player != own.get() && player->GetName() == name)
+            return true;
     return network && network->IsNameTaken(name);
 }
 
@@ -108,6 +115,8 @@ void CGame::SetPlayerName(const std::string& name, bool temporary)
         return;
     const std::string oldName = playerName;
     playerName = MakeUniquePlayerName(StripColorCodes(name));
+    if (boost::shared_ptr<CPlayer> player = localPlayer.lock())
+        player->SetName(playerName);
     if (network)
         network->OnLocalNameChanged(oldName);
 }
