@@ -158,6 +158,14 @@ public:
     // match clock to 0.
     void RestartRound();
     bool IsTeamAllowed(int team) const;
+    // Moves a player to a team (killing it first) or, for NONE, out of the match.
+    void ChangePlayerTeam(const boost::shared_ptr<CPlayer>& player, int team);
+    // This program's own player joins a team; a client asks the server.
+    void ChangeTeam(int team);
+    void AnnounceTeamJoin(CPlayer* player);
+    // Client frame work: the name tag under the mouse and the minimap dots the viewer may see.
+    void UpdatePlayerNameTags(float dt);
+    void UpdateMiniMapDots();
     void SetPlayerName(const std::string& name, bool temporary);
     std::string MakeUniquePlayerName(const std::string& name) const;
     bool IsPlayerNameTaken(const std::string& name) const;

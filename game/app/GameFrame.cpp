@@ -4,6 +4,7 @@
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Player.h"
 #include "network/LANFinder.h"
 #include "network/MasterClient.h"
 #include "network/Network.h"
@@ -79,10 +80,12 @@ void CGame::Frame()
 
     if (!dedicated)
     {
+        UpdatePlayerNameTags(dt);
         userInterface->Update(dt);
         rocketInterface->UpdateScoreBoard(dt);
         miniMap->Update(dt);
         sound->Update(dt);
+        UpdateMiniMapDots();
         for (auto& entry : entities)
             entry.second->SyncFromPhysics();
         physics->RenderDebug();
@@ -178,8 +181,10 @@ void CGame::PlaceCamera(float step)
             if (blend > 1.0f)
                 blend = 0.0f;
             cameraOffset += (cameraTarget - cameraOffset) * blend;
-            // The viewed player places the camera from its own view and this offset, and
-            // asks for the mouse to be re-centred in its first-person view, with the players.
+            const boost::shared_ptr<CPlayer> viewed = viewedPlayer.lock();
+            viewed->UpdateCamera(camera, cameraOffset);
+            if (!rocketInterface->IsWindowOpen() && (viewed->inEyes || viewed->inEyesBlend > 0))
+                input->CenterMouse();
             return;
         }
         if (!rocketInterface->IsWindowOpen())

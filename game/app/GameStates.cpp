@@ -223,10 +223,10 @@ void CGame::ProcessLoadStep()
         userInterface->UpdateHud();
         if (!dedicated)
         {
-            // Choosing a side comes with the players; in a deathmatch the local player
-            // joins NEUTRAL.
             if (gameMode->TeamGame())
                 userInterface->ShowSelectTeam();
+            else if (gameMode->GetGameModeType() == DM)
+                ChangeTeam(NEUTRAL);
         }
         loadSteps.pop_front();
         break;

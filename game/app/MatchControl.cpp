@@ -4,6 +4,7 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/ItemSpawn.h"
 #include "gameplay/Player.h"
+#include "gameplay/Weapon.h"
 #include "gameplay/Projectile.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
@@ -54,11 +55,24 @@ void CGame::SetEndOfGame(bool value)
 
 void CGame::RestartRound()
 {
-    // Players respawn with no frags and deaths, and loose weapons and rockets go, once
-    // those entities exist; thrown cocktails go now.
+    // Players respawn with no frags and deaths; weapons nobody holds and thrown cocktails go.
     for (const auto& entry : entities)
-        if (dynamic_cast<CCocktailProjectile*>(entry.second.get()))
-            pendingRemovals.insert(entry.second.get());
+    {
+        CEntity* entity = entry.second.get();
+        if (CPlayer* player = dynamic_cast<CPlayer*>(entity))
+        {
+            player->Respawn(nullptr);
+            player->frags = 0;
+            player->deaths = 0;
+        }
+        else if (CWeapon* weapon = dynamic_cast<CWeapon*>(entity))
+        {
+            if (!weapon->GetOwner())
+                pendingRemovals.insert(entity);
+        }
+        else if (dynamic_cast<CCocktailProjectile*>(entity))
+            pendingRemovals.insert(entity);
+    }
     ProcessPendingRemovals();
     for (const boost::shared_ptr<CEntity>& block : world->GetEntities())
     {
@@ -82,6 +96,66 @@ bool CGame::IsTeamAllowed(int team) const
     case NEUTRAL: return gameMode->GetGameModeType() == DM;
     default: return false;
     }
+}
+
+void CGame::AnnounceTeamJoin(CPlayer* player)
+{
+    if (!player || !userInterface)
+        return;
+    userInterface->AppendConsole(player->GetColoredName() + " joined the " + CUserInterface::GetTeamName(player->team) +
+                                     "!",
+                                 true);
+}
+
+void CGame::ChangePlayerTeam(const boost::shared_ptr<CPlayer>& player, int team)
+{
+    if (!player || !IsTeamAllowed(team))
+        return;
+    if (team != NONE)
+    {
+        player->Kill();
+        player->SetTeam(team);
+        network->NotifyPlayerChangeTeam(player.get());
+        AnnounceTeamJoin(player.get());
+        return;
+    }
+    if (userInterface)
+        userInterface->AppendConsole(player->GetColoredName() + " is now spectating!", true);
+    const int id = player->GetCollisionIndex();
+    // A carrier's flag goes back under the mode's rules before the player leaves.
+    gameMode->OnPlayerLeaving(player.get());
+    if (localPlayer.lock() == player)
+        localPlayer.reset();
+    if (viewedPlayer.lock() == player)
+        ClearViewedPlayer();
+    RemoveEntity(player.get());
+    network->RemovePlayer(id);
+}
+
+void CGame::ChangeTeam(int team)
+{
+    if (!IsTeamAllowed(team))
+        return;
+    if (network->IsClient())
+    {
+        network->SendPlayerChangeTeam(team, -1);
+        return;
+    }
+    if (boost::shared_ptr<CPlayer> own = localPlayer.lock())
+        ChangePlayerTeam(own, team);
+    else if (team != NONE && GetFreePlayerId() >= 0)
+    {
+        auto player = boost::static_pointer_cast<CPlayer>(AddEntity(new CPlayer()));
+        player->SetName(playerName);
+        player->SetColor(playerColor);
+        player->SetTeam(team);
+        player->Respawn(nullptr);
+        SetLocalPlayer(player);
+        AnnounceTeamJoin(player.get());
+        network->AddPlayer(player);
+    }
+    if (userInterface)
+        userInterface->UpdateHud();
 }
 
 bool CGame::IsPlayerNameTaken(const std::string& name) const

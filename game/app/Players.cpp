@@ -3,7 +3,10 @@
 
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
+#include "presentation/Input.h"
 #include "presentation/UserInterface.h"
+
+#include <OgreRay.h>
 
 namespace
 {
@@ -63,9 +66,48 @@ int CGame::AutoSelectTeam() const
 
 void CGame::SetViewedPlayer(const boost::shared_ptr<CPlayer>& player)
 {
+    const boost::shared_ptr<CPlayer> previous = viewedPlayer.lock();
     viewedPlayer = player;
+    if (player)
+        player->RefreshHud();
+    if (previous)
+        previous->RefreshMiniMapDot();
     if (userInterface)
         userInterface->UpdateHud();
+}
+
+void CGame::UpdatePlayerNameTags(float)
+{
+    const std::vector<CPlayer*> players = GetPlayers();
+    for (CPlayer* player : players)
+        player->ShowNameTag(false);
+    if (!showNames || !input || !physics)
+        return;
+    const Ogre::Ray ray = input->GetMouseRay();
+    phys::RaycastHit hit;
+    phys::Actor* found = physics->GetScene()->RaycastClosestShape(
+        ToPhys(ray.getOrigin()), ToPhys(ray.getDirection()), phys::DYNAMIC_SHAPES, hit, 1u << PLAYER);
+    CPlayer* under = found ? dynamic_cast<CPlayer*>(static_cast<CEntity*>(found->userData)) : nullptr;
+    if (under && under != localPlayer.lock().get())
+        under->ShowNameTag(true);
+}
+
+void CGame::UpdateMiniMapDots()
+{
+    const boost::shared_ptr<CPlayer> viewer = viewedPlayer.lock();
+    const std::vector<CPlayer*> players = GetPlayers();
+    for (CPlayer* player : players)
+        player->SetMiniMapDotVisible(viewer && viewer->team == player->team && viewer->team != NEUTRAL);
+    if (!viewer)
+        return;
+    for (CPlayer* seer : players)
+    {
+        if (seer != viewer.get() && (seer->team != viewer->team || viewer->team == NEUTRAL))
+            continue;
+        for (CPlayer* player : players)
+            if (!player->IsMiniMapDotVisible() && seer->CanSee(player->GetPosition()))
+                player->SetMiniMapDotVisible(true);
+    }
 }
 
 void CGame::SetLocalPlayer(const boost::shared_ptr<CPlayer>& player)

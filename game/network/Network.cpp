@@ -231,24 +231,28 @@ void CNetwork::NotifyRestartRound()
 {
 }
 
-void CNetwork::NotifyPlayerChangeTeam(CPlayer*)
+void CNetwork::NotifyPlayerChangeTeam(CPlayer* player)
 {
+    Report("PlayerChangeTeam", player, 0);
 }
 
-void CNetwork::AddPlayer(const boost::shared_ptr<CPlayer>&)
+void CNetwork::AddPlayer(const boost::shared_ptr<CPlayer>& player)
 {
+    Report("AddPlayer", player.get(), 0);
 }
 
-void CNetwork::RemovePlayer(int)
+void CNetwork::RemovePlayer(int playerId)
 {
+    Report("RemovePlayer", nullptr, playerId);
 }
 
 void CNetwork::OnLocalNameChanged(const std::string&)
 {
 }
 
-void CNetwork::SendPlayerChangeTeam(int, int)
+void CNetwork::SendPlayerChangeTeam(int team, int)
 {
+    Report("SendPlayerChangeTeam", nullptr, team);
 }
 
 bool CNetwork::IsNameTaken(const std::string&) const

@@ -1,6 +1,7 @@
 #include "PlayerTestSupport.h"
 
 #include "gameplay/GameMode.h"
+#include "presentation/UserInterface.h"
 #include "world/World.h"
 
 #include <sstream>
@@ -52,6 +53,15 @@ void PlayerGameTest::SetUp()
     game->particleEffects->listener = &record;
     game->network->listener = &record;
     CDecal::listener = &record;
+    game->userInterface->BeginConsoleCapture();
+}
+
+std::vector<std::string> PlayerGameTest::Console()
+{
+    for (const std::string& line : game->userInterface->EndConsoleCapture())
+        consoleLog.push_back(StripColorCodes(line));
+    game->userInterface->BeginConsoleCapture();
+    return consoleLog;
 }
 
 void PlayerGameTest::TearDown()

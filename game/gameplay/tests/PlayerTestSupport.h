@@ -134,11 +134,14 @@ protected:
     // One frame after the given milliseconds.
     void FrameAfter(long milliseconds);
     float Now() const { return game->gameTime; }
+    // Every console line since the game started, colour codes removed.
+    std::vector<std::string> Console();
 
     std::unique_ptr<TestRunDirectory> dir;
     std::unique_ptr<PlayerTestGame> game;
     RecordingListeners record;
     unsigned long now = 0;
+    std::vector<std::string> consoleLog;
 };
 
 // Square (x, z)'s centre at ground level.
