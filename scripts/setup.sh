@@ -9,9 +9,9 @@ PACKAGES=(
   # engine and libraries
   libogre-1.12-dev libois-dev libenet-dev zlib1g-dev libtinyxml-dev cimg-dev
   libboost-dev libboost-python-dev python3.11-dev
-  libbullet-dev libopenal-dev libsndfile1-dev libfreetype-dev
+  libbullet-dev libopenal-dev libsndfile1-dev libfreetype-dev libpng-dev
   # media and fonts
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
   # window tests
   xvfb xauth libgl1-mesa-dri
 )

@@ -1,0 +1,703 @@
+// Contexts: documents and their order, update and render, input routing, cursors.
+#include "Font.h"
+#include "Internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace ui
+{
+using namespace detail;
+
+namespace detail
+{
+void ForgetContext(Context* context);
+
+void DocumentData::ReleaseGeometry()
+{
+    RenderInterface* render = GetRenderInterface();
+    for (Batch& b : batches)
+        if (b.compiled && render)
+            render->ReleaseCompiledGeometry(b.compiled);
+    batches.clear();
+    hits.clear();
+}
+
+ElementDocument* ContextData::TopInputDocument() const
+{
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if ((*it)->IsShown() && (*it)->IsModal())
+            return *it;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if ((*it)->IsShown())
+            return *it;
+    return nullptr;
+}
+
+void ContextData::ReleaseClosed()
+{
+    while (!closing.empty())
+    {
+        std::vector<ElementDocument*> released;
+        released.swap(closing);
+        for (ElementDocument* document : released)
+        {
+            document->Data().doc->ReleaseGeometry();
+            document->RemoveReference();
+        }
+    }
+}
+
+namespace
+{
+void EnsureGeometry(ElementDocument* document)
+{
+    EnsureLayout(document);
+    if (document->Data().doc->geometryDirty)
+        BuildGeometry(document);
+}
+
+ElementDocument* ModalDocument(const ContextData& context)
+{
+    for (auto it = context.documents.rbegin(); it != context.documents.rend(); ++it)
+        if ((*it)->IsShown() && (*it)->IsModal())
+            return *it;
+    return nullptr;
+}
+}
+
+Element* ContextData::HitTest(int x, int y)
+{
+    ElementDocument* modal = ModalDocument(*this);
+    const std::vector<ElementDocument*> order(documents);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+    {
+        ElementDocument* document = *it;
+        if (!document->IsShown() || (modal && document != modal))
+            continue;
+        EnsureGeometry(document);
+        const auto& hits = document->Data().doc->hits;
+        for (auto h = hits.rbegin(); h != hits.rend(); ++h)
+            if (h->rect.Contains((float)x, (float)y) && (!h->clipped || h->clip.Contains((float)x, (float)y)))
+                return h->element;
+    }
+    return nullptr;
+}
+
+void ContextData::UpdateHover()
+{
+    Element* target = HitTest(mouseX, mouseY);
+    std::vector<Element*> chain;
+    for (Element* e = target; e; e = e->GetParentNode())
+        chain.push_back(e);
+    Element* old = hover;
+    // Keep the elements alive while events run.
+    std::vector<Element*> held(chain);
+    held.insert(held.end(), hoverChain.begin(), hoverChain.end());
+    if (old)
+        held.push_back(old);
+    for (Element* e : held)
+        e->AddReference();
+    for (Element* e : hoverChain)
+        if (std::find(chain.begin(), chain.end(), e) == chain.end())
+            e->SetPseudoClass("hover", false);
+    for (Element* e : chain)
+        e->SetPseudoClass("hover", true);
+    hoverChain = chain;
+    hover = target;
+    if (old != target)
+    {
+        Dictionary parameters;
+        parameters.Set("mouse_x", MakeVariant(mouseX));
+        parameters.Set("mouse_y", MakeVariant(mouseY));
+        if (old && old->GetOwnerDocument() && !old->GetOwnerDocument()->IsClosed())
+            old->DispatchEvent("mouseout", parameters, true);
+        if (target && hover == target)
+            target->DispatchEvent("mouseover", parameters, true);
+    }
+    for (Element* e : held)
+        e->RemoveReference();
+}
+
+void EnsureLayout(Element* element)
+{
+    ElementDocument* document = element->GetOwnerDocument();
+    if (!document || !document->Data().doc || !document->Data().doc->context)
+        return;
+    DocumentData& d = *document->Data().doc;
+    if (d.styleDirty)
+    {
+        StyleSheet sheet = DefaultStyleSheet();
+        sheet.Append(d.sheet);
+        ComputeDocumentStyle(document, sheet);
+        d.styleDirty = false;
+        d.layoutDirty = true;
+    }
+    if (d.layoutDirty)
+    {
+        LayoutDocument(document, d.context->GetDimensions());
+        d.layoutDirty = false;
+        d.geometryDirty = true;
+    }
+}
+}
+
+Context::Context(const String& name, const Vector2i& dimensions) : data(new ContextData)
+{
+    data->self = this;
+    data->name = name;
+    data->size = dimensions;
+}
+
+Context::~Context()
+{
+    ForgetContext(this);
+    // Released silently: no unload events.
+    std::vector<ElementDocument*> all(data->documents);
+    all.insert(all.end(), data->closing.begin(), data->closing.end());
+    all.insert(all.end(), data->cursors.begin(), data->cursors.end());
+    data->documents.clear();
+    data->closing.clear();
+    data->cursors.clear();
+    data->focus = data->hover = data->pressed = data->drag = data->lastClick = nullptr;
+    data->hoverChain.clear();
+    data->activeChain.clear();
+    for (ElementDocument* document : all)
+    {
+        document->Data().doc->ReleaseGeometry();
+        document->Data().doc->closed = true;
+        document->Data().doc->context = nullptr;
+        document->RemoveReference();
+    }
+}
+
+void Context::AddReference()
+{
+    ++data->references;
+}
+
+void Context::RemoveReference()
+{
+    if (--data->references <= 0)
+        delete this;
+}
+
+const String& Context::GetName() const
+{
+    return data->name;
+}
+
+void Context::SetDimensions(const Vector2i& dimensions)
+{
+    if (dimensions.x == data->size.x && dimensions.y == data->size.y)
+        return;
+    data->size = dimensions;
+    for (ElementDocument* document : data->documents)
+        MarkDirty(document);
+    for (ElementDocument* document : data->cursors)
+        MarkDirty(document);
+}
+
+Vector2i Context::GetDimensions() const
+{
+    return data->size;
+}
+
+namespace
+{
+void CallUpdates(Element* element)
+{
+    element->OnUpdate();
+    // OnUpdate may rebuild children: walk a snapshot that holds them.
+    std::vector<Element*> children(element->Data().children);
+    for (Element* child : children)
+        child->AddReference();
+    for (Element* child : children)
+    {
+        if (child->GetParentNode() == element && !child->IsTextNode())
+            CallUpdates(child);
+        child->RemoveReference();
+    }
+}
+}
+
+bool Context::Update()
+{
+    data->updating = true;
+    {
+        DispatchGuard guard(data.get());
+        std::vector<ElementDocument*> documents(data->documents);
+        for (ElementDocument* document : documents)
+            document->AddReference();
+        for (ElementDocument* document : documents)
+        {
+            if (!document->IsClosed())
+                CallUpdates(document);
+        }
+        for (ElementDocument* document : documents)
+            if (!document->IsClosed())
+                EnsureLayout(document);
+        for (ElementDocument* document : data->cursors)
+            EnsureLayout(document);
+        GenerateFontPages();
+        for (ElementDocument* document : documents)
+            if (!document->IsClosed() && document->Data().doc->geometryDirty)
+                BuildGeometry(document);
+        for (ElementDocument* document : data->cursors)
+            if (document->Data().doc->geometryDirty)
+                BuildGeometry(document);
+        for (ElementDocument* document : documents)
+            document->RemoveReference();
+    }
+    data->updating = false;
+    data->ReleaseClosed();
+    return true;
+}
+
+namespace
+{
+void DrawBatches(std::vector<Batch>& batches, const Vector2f& translation, bool immediate)
+{
+    RenderInterface* render = GetRenderInterface();
+    bool scissor = false;
+    render->EnableScissorRegion(false);
+    for (Batch& b : batches)
+    {
+        if (b.clipped)
+        {
+            const int x = (int)std::floor(b.clip.x), y = (int)std::floor(b.clip.y);
+            const int right = (int)std::ceil(b.clip.x + b.clip.width);
+            const int bottom = (int)std::ceil(b.clip.y + b.clip.height);
+            if (right <= x || bottom <= y)
+                continue;
+            render->SetScissorRegion(x, y, right - x, bottom - y);
+            scissor = true;
+        }
+        else if (scissor)
+        {
+            render->EnableScissorRegion(false);
+            scissor = false;
+        }
+        if (b.compiled && !immediate)
+            render->RenderCompiledGeometry(b.compiled, translation);
+        else
+            render->RenderGeometry(b.vertices.data(), (int)b.vertices.size(), b.indices.data(),
+                                   (int)b.indices.size(), b.texture, translation);
+    }
+    if (scissor)
+        render->EnableScissorRegion(false);
+}
+
+// The document named as a cursor, by title.
+ElementDocument* FindCursor(ContextData& context, const std::string& name)
+{
+    for (ElementDocument* cursor : context.cursors)
+        if (name == cursor->GetTitle().CString())
+            return cursor;
+    return nullptr;
+}
+}
+
+void DrawImmediateParts(ContextData& context);
+
+bool Context::Render()
+{
+    if (!GetRenderInterface())
+        return false;
+    for (ElementDocument* document : data->documents)
+    {
+        if (!document->IsShown())
+            continue;
+        EnsureGeometry(document);
+        DrawBatches(document->Data().doc->batches, Vector2f{0, 0}, false);
+    }
+    DrawImmediateParts(*data);
+    if (data->showCursor && !data->cursors.empty())
+    {
+        ElementDocument* cursor = FindCursor(*data, GetActiveCursorName().CString());
+        if (!cursor)
+            cursor = data->cursors.front();
+        EnsureGeometry(cursor);
+        DrawBatches(cursor->Data().doc->batches, Vector2f{(float)data->mouseX, (float)data->mouseY}, true);
+    }
+    return true;
+}
+
+namespace
+{
+bool ReadDocumentFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        Log(LT_ERROR, "Document %s could not be opened.", path.c_str());
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || (unsigned long long)size > MAX_DOCUMENT_BYTES)
+    {
+        Log(LT_ERROR, "Document %s is larger than %u bytes: refused.", path.c_str(), MAX_DOCUMENT_BYTES);
+        return false;
+    }
+    in.seekg(0);
+    text.resize((size_t)size);
+    in.read(&text[0], size);
+    return true;
+}
+
+ElementDocument* MakeDocument(Context* context, const std::string& text, const std::string& source,
+                              bool allowCode)
+{
+    ElementDocument* document = new ElementDocument();
+    document->Data().doc->context = context;
+    document->Data().doc->source = source.c_str();
+    document->Data().trusted = allowCode;
+    ParseRmlInto(document, text, allowCode, true, source);
+    return document;
+}
+
+ElementDocument* AddDocument(ContextData& context, ElementDocument* document)
+{
+    context.documents.push_back(document);   // the context's reference
+    document->AddReference();                // the caller's
+    document->DispatchEvent("load", Dictionary(), false);
+    return document;
+}
+}
+
+ElementDocument* Context::LoadDocument(const String& path)
+{
+    std::string text;
+    if (!ReadDocumentFile(path.CString(), text))
+        return nullptr;
+    return AddDocument(*data, MakeDocument(this, text, path.CString(), true));
+}
+
+ElementDocument* Context::LoadDocumentFromMemory(const String& rml, const String& sourceName)
+{
+    if (rml.Length() > MAX_DOCUMENT_BYTES)
+    {
+        Log(LT_ERROR, "Document text is larger than %u bytes: refused.", MAX_DOCUMENT_BYTES);
+        return nullptr;
+    }
+    const std::string source = sourceName.Empty() ? "a document from memory" : sourceName.CString();
+    return AddDocument(*data, MakeDocument(this, rml.CString(), source, false));
+}
+
+ElementDocument* Context::CreateDocument(const String& tag)
+{
+    (void)tag;
+    ElementDocument* document = new ElementDocument();
+    document->Data().doc->context = this;
+    data->documents.push_back(document);
+    document->AddReference();
+    return document;
+}
+
+ElementDocument* Context::LoadMouseCursor(const String& path)
+{
+    std::string text;
+    if (!ReadDocumentFile(path.CString(), text))
+        return nullptr;
+    ElementDocument* cursor = MakeDocument(this, text, path.CString(), false);
+    cursor->Data().doc->shown = true;
+    data->cursors.push_back(cursor);
+    cursor->AddReference();
+    return cursor;
+}
+
+void Context::ShowMouseCursor(bool show)
+{
+    data->showCursor = show;
+}
+
+ElementDocument* Context::GetDocument(const String& id)
+{
+    for (ElementDocument* document : data->documents)
+        if (document->GetId() == id)
+            return document;
+    return nullptr;
+}
+
+ElementDocument* Context::GetDocument(int index)
+{
+    return index >= 0 && index < (int)data->documents.size() ? data->documents[index] : nullptr;
+}
+
+int Context::GetNumDocuments() const
+{
+    return (int)data->documents.size();
+}
+
+void Context::UnloadAllDocuments()
+{
+    std::vector<ElementDocument*> documents(data->documents);
+    for (ElementDocument* document : documents)
+        document->Close();
+}
+
+Element* Context::GetFocusElement()
+{
+    return data->focus;
+}
+
+Element* Context::GetHoverElement()
+{
+    return data->hover;
+}
+
+Element* Context::GetRootElement()
+{
+    return data->documents.empty() ? nullptr : data->documents.front();
+}
+
+Vector2i Context::GetMousePosition() const
+{
+    return Vector2i{data->mouseX, data->mouseY};
+}
+
+String Context::GetActiveCursorName()
+{
+    for (Element* e = data->hover; e; e = e->GetParentNode())
+        if (!e->Data().style.cursor.empty() && e->Data().style.cursor != "auto")
+            return e->Data().style.cursor.c_str();
+    return data->cursors.empty() ? String() : data->cursors.front()->GetTitle();
+}
+
+// --- Input ---
+namespace
+{
+void AddModifiers(Dictionary& parameters, int modifiers)
+{
+    parameters.Set("ctrl_key", MakeVariant((modifiers & KM_CTRL) ? 1 : 0));
+    parameters.Set("shift_key", MakeVariant((modifiers & KM_SHIFT) ? 1 : 0));
+    parameters.Set("alt_key", MakeVariant((modifiers & KM_ALT) ? 1 : 0));
+    parameters.Set("meta_key", MakeVariant((modifiers & KM_META) ? 1 : 0));
+    parameters.Set("caps_lock_key", MakeVariant((modifiers & KM_CAPSLOCK) ? 1 : 0));
+    parameters.Set("num_lock_key", MakeVariant((modifiers & KM_NUMLOCK) ? 1 : 0));
+    parameters.Set("scroll_lock_key", MakeVariant((modifiers & KM_SCROLLLOCK) ? 1 : 0));
+}
+
+Dictionary MouseParameters(const ContextData& context, int button, int modifiers)
+{
+    Dictionary parameters;
+    parameters.Set("mouse_x", MakeVariant(context.mouseX));
+    parameters.Set("mouse_y", MakeVariant(context.mouseY));
+    if (button >= 0)
+        parameters.Set("button", MakeVariant(button));
+    AddModifiers(parameters, modifiers);
+    return parameters;
+}
+
+// Keys go to the focus; without one (or when a modal document holds input elsewhere) to the
+// topmost document taking input.
+Element* KeyTarget(ContextData& context)
+{
+    ElementDocument* modal = ModalDocument(context);
+    Element* focus = context.focus;
+    if (focus)
+    {
+        ElementDocument* document = focus->GetOwnerDocument();
+        if (document && document->IsShown() && (!modal || document == modal))
+            return focus;
+    }
+    return context.TopInputDocument();
+}
+
+// Double clicks: the second click on one element within this time.
+constexpr float DOUBLE_CLICK_TIME = 0.5f;
+}
+
+bool Context::ProcessMouseMove(int x, int y, int modifiers)
+{
+    data->mouseX = x;
+    data->mouseY = y;
+    DispatchGuard guard(data.get());
+    data->UpdateHover();
+    Dictionary parameters = MouseParameters(*data, -1, modifiers);
+    if (Element* drag = data->drag)
+    {
+        drag->AddReference();
+        drag->DispatchEvent("drag", parameters, true);
+        drag->RemoveReference();
+    }
+    if (Element* hover = data->hover)
+    {
+        hover->AddReference();
+        hover->DispatchEvent("mousemove", parameters, true);
+        hover->RemoveReference();
+    }
+    return data->hover != nullptr;
+}
+
+bool Context::ProcessMouseButtonDown(int button, int modifiers)
+{
+    DispatchGuard guard(data.get());
+    data->UpdateHover();
+    Element* target = data->hover;
+    if (!target)
+    {
+        if (button == 0 && data->focus)
+            data->focus->Blur();
+        return false;
+    }
+    target->AddReference();
+    if (button == 0)
+    {
+        Element* focusable = target;
+        while (focusable && !focusable->IsFocusable())
+            focusable = focusable->GetParentNode();
+        if (focusable)
+            focusable->Focus();
+        else if (data->focus)
+            data->focus->Blur();
+        for (Element* e : data->activeChain)
+            e->SetPseudoClass("active", false);
+        data->activeChain.clear();
+        for (Element* e = target; e; e = e->GetParentNode())
+        {
+            e->SetPseudoClass("active", true);
+            data->activeChain.push_back(e);
+        }
+        data->pressed = target;
+        data->drag = target;
+    }
+    target->DispatchEvent("mousedown", MouseParameters(*data, button, modifiers), true);
+    target->RemoveReference();
+    return true;
+}
+
+bool Context::ProcessMouseButtonUp(int button, int modifiers)
+{
+    DispatchGuard guard(data.get());
+    data->UpdateHover();
+    Element* target = data->hover;
+    if (button == 0)
+    {
+        for (Element* e : data->activeChain)
+            e->SetPseudoClass("active", false);
+        data->activeChain.clear();
+        if (data->drag)
+        {
+            Element* drag = data->drag;
+            data->drag = nullptr;
+            drag->AddReference();
+            drag->DispatchEvent("dragend", MouseParameters(*data, button, modifiers), true);
+            drag->RemoveReference();
+        }
+    }
+    if (!target)
+    {
+        data->pressed = nullptr;
+        return false;
+    }
+    target->AddReference();
+    const Dictionary parameters = MouseParameters(*data, button, modifiers);
+    target->DispatchEvent("mouseup", parameters, true);
+    if (button == 0)
+    {
+        // A click needs the press and the release on one element.
+        const bool click = data->pressed == target;
+        data->pressed = nullptr;
+        if (click)
+        {
+            target->DispatchEvent("click", parameters, true);
+            const float now = GetSystemInterface() ? GetSystemInterface()->GetElapsedTime() : 0;
+            if (data->lastClick == target && now - data->lastClickTime < DOUBLE_CLICK_TIME)
+            {
+                data->lastClick = nullptr;
+                target->DispatchEvent("dblclick", parameters, true);
+            }
+            else
+            {
+                data->lastClick = target;
+                data->lastClickTime = now;
+            }
+        }
+    }
+    target->RemoveReference();
+    return true;
+}
+
+bool Context::ProcessMouseWheel(int delta, int modifiers)
+{
+    DispatchGuard guard(data.get());
+    Element* target = data->hover;
+    if (!target)
+        return false;
+    target->AddReference();
+    Dictionary parameters = MouseParameters(*data, -1, modifiers);
+    parameters.Set("wheel_delta", MakeVariant(delta));
+    const bool proceed = target->DispatchEvent("mousescroll", parameters, true);
+    if (proceed && target->GetOwnerDocument() && !target->GetOwnerDocument()->IsClosed())
+    {
+        for (Element* e = target; e; e = e->GetParentNode())
+        {
+            ElementData& d = e->Data();
+            if (d.style.overflow == Overflow::AUTO && d.scrollHeight > d.box.Padding().height)
+            {
+                const float step = d.style.font ? d.style.font->GetLineHeight() * 2 : 20.0f;
+                e->SetScrollTop(d.scrollTop + delta * step);
+                break;
+            }
+        }
+    }
+    target->RemoveReference();
+    return true;
+}
+
+bool Context::ProcessKeyDown(KeyIdentifier key, int modifiers)
+{
+    DispatchGuard guard(data.get());
+    Element* target = KeyTarget(*data);
+    if (!target)
+        return false;
+    Dictionary parameters;
+    parameters.Set("key_identifier", MakeVariant((int)key));
+    AddModifiers(parameters, modifiers);
+    target->AddReference();
+    target->DispatchEvent("keydown", parameters, true);
+    target->RemoveReference();
+    return true;
+}
+
+bool Context::ProcessKeyUp(KeyIdentifier key, int modifiers)
+{
+    DispatchGuard guard(data.get());
+    Element* target = KeyTarget(*data);
+    if (!target)
+        return false;
+    Dictionary parameters;
+    parameters.Set("key_identifier", MakeVariant((int)key));
+    AddModifiers(parameters, modifiers);
+    target->AddReference();
+    target->DispatchEvent("keyup", parameters, true);
+    target->RemoveReference();
+    return true;
+}
+
+bool Context::ProcessTextInput(unsigned int codePoint)
+{
+    if (codePoint < 32 || codePoint == 127)
+        return false;
+    std::string text;
+    AppendUtf8(text, codePoint);
+    return ProcessTextInput(String(text.c_str()));
+}
+
+bool Context::ProcessTextInput(const String& text)
+{
+    DispatchGuard guard(data.get());
+    Element* target = KeyTarget(*data);
+    if (!target || text.Empty())
+        return false;
+    Dictionary parameters;
+    parameters.Set("data", MakeVariant(String(RepairUtf8(text.CString()).c_str())));
+    target->AddReference();
+    target->DispatchEvent("textinput", parameters, true);
+    target->RemoveReference();
+    return true;
+}
+}
