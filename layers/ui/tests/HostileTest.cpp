@@ -160,6 +160,7 @@ TEST_F(HostileTest, AHandlerClosingEveryDocument)
     ById("b")->AddEventListener("click", &closeAll);
     ClickAt("b");
     EXPECT_EQ(context->GetNumDocuments(), 0);
+    ById("b")->RemoveEventListener("click", &closeAll);
     second->RemoveReference();
     context->Update();
     ExpectUsable();
