@@ -6,7 +6,11 @@ find_package(ZLIB REQUIRED)
 # OGRE's own package config (its pkg-config file for Bites wants SDL2, which we do not use).
 find_package(OGRE REQUIRED CONFIG PATHS /usr/lib/x86_64-linux-gnu/OGRE/cmake)
 add_library(Tarn::OGRE INTERFACE IMPORTED)
-target_link_libraries(Tarn::OGRE INTERFACE OgreMain OgreOverlay OgreBites)
+target_link_libraries(Tarn::OGRE INTERFACE OgreMain OgreOverlay)
+# The desktop part (configuration dialog, window messages; it brings X11 and SDL2) is the
+# client's alone: the dedicated server never links it.
+add_library(Tarn::OGREBites INTERFACE IMPORTED)
+target_link_libraries(Tarn::OGREBites INTERFACE OgreBites)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(OIS REQUIRED IMPORTED_TARGET OIS)

@@ -4,11 +4,10 @@
 #include "network/Network.h"
 #include "world/World.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 CDedicatedGame::CDedicatedGame(int port) : port(port)
 {
@@ -18,9 +17,26 @@ CDedicatedGame::CDedicatedGame(int port) : port(port)
 
 void CDedicatedGame::RenderFrame()
 {
-    // Nothing is drawn. Give the processor back for a moment so that a server waiting for
-    // its next physics step does not spin a core at full load.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int CDedicatedGame::MillisecondsToNextStep() const
+{
+    // Work waiting for the next frame: no sleep.
+    if (!loadSteps.empty() || returnToMenu || quitRequested)
+        return 0;
+    // frameAccumulator is the time already stepped ahead of the clock; the next step runs
+    // in the first frame whose millisecond clock has moved past it. One millisecond more:
+    // the network's clock and the frame's round apart, and waking a hair early would cost
+    // a second wake-up for every step (the late millisecond is made up by the next step).
+    const float ahead = std::max(0.0f, std::min(frameAccumulator, GetStep()));
+    return static_cast<int>(std::floor(ahead * 1000.0f)) + 2;
+}
+
+void CDedicatedGame::WaitForNextFrame()
+{
+    const int wait = MillisecondsToNextStep();
+    if (wait > 0 && network)
+        network->WaitForEvent(wait);
 }
 
 void CDedicatedGame::CreateRenderWindow()

@@ -15,6 +15,10 @@ public:
     void CreateRenderWindow() override;
     void CreateViewports() override;
     void PostInitialise() override;
+    // Sleeps until the next physics step is due or a packet arrives.
+    void WaitForNextFrame() override;
+    // How long the main loop may sleep now, in milliseconds.
+    int MillisecondsToNextStep() const;
 
     int port;
 };

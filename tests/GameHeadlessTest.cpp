@@ -6,6 +6,7 @@
 #include "TestSockets.h"
 
 #include "app/CustomConfigFile.h"
+#include "app/OptionParser.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
@@ -19,6 +20,7 @@
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 #include "server/DedicatedGame.h"
+#include "server/ServerOptions.h"
 #include "world/World.h"
 
 #include <Ogre.h>
@@ -33,6 +35,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -561,6 +564,131 @@ TEST(ServerPort, CommandLineValues)
     std::string warning;
     EXPECT_EQ(ParseServerPort(nullptr, warning), 0);
     EXPECT_TRUE(warning.empty());
+}
+
+TEST(ServerOptions, UnknownOptionsOneWarningEach)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"TarnServer"}, {}},
+        {{"TarnServer", "-port=6000", "-config", "/config", "-help", "/help"}, {}},
+        {{"TarnServer", "-bogus"}, {"Ignoring unknown option \"-bogus\" (see -help)."}},
+        {{"TarnServer", "-port", "6000"},
+         {"Ignoring option \"-port\": the port goes after '=', as in -port=5454.",
+          "Ignoring unknown option \"6000\" (see -help)."}},
+        {{"TarnServer", "-PORT=1", "--help"},
+         {"Ignoring unknown option \"-PORT=1\" (see -help).", "Ignoring unknown option \"--help\" (see -help)."}},
+    };
+    for (const Case& c : cases)
+    {
+        OptionParser options(c.arguments);
+        EXPECT_EQ(UnknownOptionWarnings(options), c.warnings) << c.arguments.size();
+    }
+    const std::string help = ServerHelpText("TarnServer");
+    EXPECT_EQ(help.compare(0, 40, "Usage: TarnServer [-port=...] [-config]\n"), 0) << help;
+}
+
+// The server's main loop sleeps between frames for as long as the next step allows.
+TEST_F(GameTest, ServerSleepsUntilItsNextStepIsDue)
+{
+    // Frames at varied times: sleeping the given time and framing then runs exactly one
+    // step, never none (which would cost a wake-up for nothing).
+    for (long advance : {15L, 1L, 7L, 22L, 15L, 3L, 100L, 15L})
+    {
+        FrameAfter(advance);
+        const int wait = game->MillisecondsToNextStep();
+        ASSERT_GT(wait, 0);
+        ASSERT_LE(wait, 17);
+        const float before = game->gameTime;
+        FrameAfter(wait);
+        EXPECT_NEAR(game->gameTime - before, game->physics->GetStep(), 1e-5) << advance;
+    }
+    // Loading steps waiting: no sleep.
+    game->loadSteps.push_back(LOAD_STEP(0));
+    EXPECT_EQ(game->MillisecondsToNextStep(), 0);
+    game->loadSteps.clear();
+}
+
+TEST_F(GameTest, TrafficWakesTheWaitingServerAndWaitsForTheStep)
+{
+    const int port = FreeUdpPort();
+    CNetwork& network = *game->network;
+    network.SetServerPort(port);
+    ASSERT_TRUE(network.StartServer());
+    EXPECT_FALSE(network.WaitForEvent(1));
+
+    // A client connects from a thread of its own while the server waits.
+    ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
+    ASSERT_TRUE(client);
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ASSERT_TRUE(enet_host_connect(client, &address, 3, 0));
+    bool clientConnected = false;
+    bool clientDisconnected = false;
+    std::thread peer([&] {
+        ENetEvent event;
+        for (int i = 0; i < 100 && !clientDisconnected; ++i)
+            while (enet_host_service(client, &event, 100) > 0)
+            {
+                clientConnected = clientConnected || event.type == ENET_EVENT_TYPE_CONNECT;
+                clientDisconnected = clientDisconnected || event.type == ENET_EVENT_TYPE_DISCONNECT;
+            }
+    });
+
+    bool woken = false;
+    for (int i = 0; i < 20 && !woken; ++i)
+        woken = network.WaitForEvent(500);
+    ASSERT_TRUE(woken);
+    // Kept for the step: the frame's network update sees the connection.
+    EXPECT_EQ(network.GetPeerCount(), 0);
+    game->userInterface->BeginConsoleCapture();
+    FrameAfter(16);
+    const std::vector<std::string> lines = game->userInterface->EndConsoleCapture();
+    EXPECT_EQ(network.GetPeerCount(), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].compare(0, 17, "Client 127.0.0.1:"), 0) << lines[0];
+
+    // Shutting down says goodbye to the client.
+    EXPECT_TRUE(network.Disconnect());
+    peer.join();
+    EXPECT_TRUE(clientConnected);
+    EXPECT_TRUE(clientDisconnected);
+    enet_host_destroy(client);
+}
+
+TEST_F(GameTest, ConnectionKeptByTheWaitIsClosedWhenHostingEnds)
+{
+    const int port = FreeUdpPort();
+    CNetwork& network = *game->network;
+    network.SetServerPort(port);
+    ASSERT_TRUE(network.StartServer());
+    ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
+    ASSERT_TRUE(client);
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ASSERT_TRUE(enet_host_connect(client, &address, 3, 0));
+    bool clientDisconnected = false;
+    std::thread peer([&] {
+        ENetEvent event;
+        for (int i = 0; i < 100 && !clientDisconnected; ++i)
+            while (enet_host_service(client, &event, 100) > 0)
+                clientDisconnected = clientDisconnected || event.type == ENET_EVENT_TYPE_DISCONNECT;
+    });
+    bool woken = false;
+    for (int i = 0; i < 20 && !woken; ++i)
+        woken = network.WaitForEvent(500);
+    ASSERT_TRUE(woken);
+    // The connection never reached an update: ending the server still closes it.
+    EXPECT_TRUE(network.Disconnect());
+    peer.join();
+    EXPECT_TRUE(clientDisconnected);
+    enet_host_destroy(client);
 }
 
 namespace

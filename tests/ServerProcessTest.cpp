@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -80,6 +81,46 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Waits until the server holds its UDP port; false when it ended or never bound it.
+bool WaitUntilListening(const Process& p, int port)
+{
+    for (int i = 0; i < 1200; ++i)
+    {
+        const int fd = BindUdp(port);
+        if (fd < 0)
+            return true;
+        close(fd);
+        int status;
+        if (waitpid(p.pid, &status, WNOHANG) == p.pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Shared libraries of the desktop: windowing, input, sound and GUI toolkits.
+const char* const kDesktopLibraries[] = {"libOgreBites", "libX11", "libxcb", "libXaw", "libSDL2", "libpulse",
+                                         "libasound",    "libwayland", "libdecor", "libGL", "libEGL", "libOIS",
+                                         "libopenal"};
+
+std::vector<std::string> DesktopLibrariesIn(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const char* library : kDesktopLibraries)
+        if (text.find(library) != std::string::npos)
+            found.push_back(library);
+    return found;
+}
+
 }
 
 TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
@@ -91,7 +132,12 @@ TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
         TestRunDirectory dir;
         Process p = Start(args, dir);
         EXPECT_EQ(Wait(p.pid, 30), 0);
-        EXPECT_EQ(ReadFile(p.out), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
+        const std::string help = ReadFile(p.out);
+        EXPECT_EQ(help.substr(0, help.find('\n') + 1), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
+        // Each option on a line of its own with its description, and the default port.
+        for (const char* option : {"\n  -port=N ", "\n  -config ", "\n  -help "})
+            EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+        EXPECT_NE(help.find("default port 5454"), std::string::npos) << help;
         EXPECT_EQ(ReadFile(p.err), "");   // not even the warning about the port
         EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
         EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
@@ -151,4 +197,85 @@ TEST(ServerProcess, CycleWithoutLoadableMapEndsWithExitCode1)
     Process p = Start({"-port=" + std::to_string(FreeUdpPort())}, dir);
     EXPECT_EQ(Wait(p.pid, 120), 1);
     EXPECT_NE(ReadFile(p.err).find("No map of the map cycle could be loaded."), std::string::npos) << ReadFile(p.err);
+}
+
+TEST(ServerProcess, LinksAndLoadsNoDesktopLibrary)
+{
+    std::string linked;
+    if (FILE* ldd = popen((std::string("ldd ") + TARN_SERVER_BINARY).c_str(), "r"))
+    {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), ldd)) > 0;)
+            linked.append(buffer, n);
+        pclose(ldd);
+    }
+    ASSERT_NE(linked.find("libOgreMain"), std::string::npos) << linked;
+    EXPECT_EQ(DesktopLibrariesIn(linked), std::vector<std::string>()) << linked;
+
+    // Nor do the engine plug-ins it loads while running bring any in.
+    TestRunDirectory dir;
+    const int port = FreeUdpPort();
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
+    const std::string maps = ReadFile("/proc/" + std::to_string(p.pid) + "/maps");
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(Wait(p.pid, 60), 0);
+    ASSERT_NE(maps.find("Plugin_OctreeSceneManager"), std::string::npos);
+    EXPECT_EQ(DesktopLibrariesIn(maps), std::vector<std::string>());
+}
+
+TEST(ServerProcess, TerminalShowsConsoleLinesAndTheEngineLogGoesToItsFile)
+{
+    TestRunDirectory dir;
+    const int port = FreeUdpPort();
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
+    kill(p.pid, SIGTERM);
+    ASSERT_EQ(Wait(p.pid, 60), 0);
+    const std::string out = ReadFile(p.out);
+    const std::string err = ReadFile(p.err);
+    const std::string log = ReadFile(dir.File("tarn.log"));
+
+    const std::vector<std::string> lines = Lines(out);
+    const std::string started = "Starting server on port " + std::to_string(port) + "...";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), started), 1) << out;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Shutting down server."), 1) << out;
+    EXPECT_EQ(err, "");
+    // The engine writes its log to the file alone, without terminal colours.
+    EXPECT_NE(log.find("OGRE Initialising"), std::string::npos);
+    EXPECT_EQ(out.find("OGRE"), std::string::npos) << out;
+    for (const std::string& line : lines)
+        if (!line.empty())
+            EXPECT_EQ(log.find(line), std::string::npos) << "engine line on the terminal: " << line;
+    for (const std::string* text : {&out, &err, &log})
+        EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+    // Our generated materials use no deprecated script syntax.
+    EXPECT_EQ(log.find("deprecated"), std::string::npos);
+}
+
+TEST(ServerProcess, UnknownOptionsGiveOneWarningEachAndAreIgnored)
+{
+    TestRunDirectory dir;
+    const int port = FreeUdpPort();
+    Process p = Start({"-bogus", "-port=" + std::to_string(port), "extra"}, dir);
+    ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(Wait(p.pid, 60), 0);
+    EXPECT_EQ(ReadFile(p.err), "Ignoring unknown option \"-bogus\" (see -help).\n"
+                               "Ignoring unknown option \"extra\" (see -help).\n");
+}
+
+TEST(ServerProcess, StartedFromTheWrongFolderFailsWithOneLine)
+{
+    TestRunDirectory dir;
+    std::filesystem::remove(dir.File("resources.cfg"));
+    Process p = Start({"-port=" + std::to_string(FreeUdpPort())}, dir);
+    EXPECT_EQ(Wait(p.pid, 60), 1);
+    const std::string err = ReadFile(p.err);
+    EXPECT_EQ(Lines(err).size(), 1u) << err;
+    EXPECT_NE(err.find("resources.cfg"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::filesystem::current_path().string()), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(p.out), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
 }

@@ -2,6 +2,7 @@
 #include "app/Game.h"
 
 #include "app/CustomConfigFile.h"
+#include "app/WindowSystem.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
@@ -22,8 +23,6 @@
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 
-#include <Bites/OgreBitesConfigDialog.h>
-#include <Bites/OgreWindowEventUtilities.h>
 #include <Ogre.h>
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreProfiler.h>
@@ -140,12 +139,16 @@ void CGame::Shutdown()
         enet_deinitialize();
     enetInitialised = false;
     sound.reset();
+    serverLogManager.reset();
 }
 
 bool CGame::Setup(bool forceConfigDialog)
 {
     if (dedicated)
     {
+        // The engine log goes to "tarn.log" alone: the terminal is the console's.
+        serverLogManager.reset(new Ogre::LogManager());
+        serverLogManager->createLog("tarn.log", true, false, false);
         // No display: the root gets no render system; meshes, skeletons and materials
         // still load through the default hardware buffers.
         root.reset(new Ogre::Root("", "", "tarn.log"));
@@ -169,9 +172,9 @@ bool CGame::Setup(bool forceConfigDialog)
     if (!dedicated)
     {
         const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-        if (forceConfigDialog && haveDisplay)
+        if (forceConfigDialog && haveDisplay && windowSystem)
         {
-            if (!root->showConfigDialog(OgreBites::getNativeConfigDialog()))
+            if (!windowSystem->ShowConfigDialog(*root))
                 return false;
         }
         else if (!root->restoreConfig())
@@ -268,10 +271,16 @@ void CGame::Go(bool forceConfigDialog)
             SaveServerConfig();
             return;
         }
-        OgreBites::WindowEventUtilities::messagePump();
+        if (windowSystem)
+            windowSystem->PumpMessages();
         if (IsWindowClosed())
             return;
+        WaitForNextFrame();
     }
+}
+
+void CGame::WaitForNextFrame()
+{
 }
 
 bool CGame::IsWindowClosed() const

@@ -33,6 +33,7 @@ class SceneNode;
 class SubEntity;
 class Entity;
 class HardwareBufferManager;
+class LogManager;
 class TextureManager;
 class GpuProgramManager;
 }
@@ -58,6 +59,7 @@ class CDecal;
 class CEffect;
 class CustomConfigFile;
 class CMapEditor;
+class WindowSystem;
 
 // The one application object of Tarn and (as CDedicatedGame) of TarnServer. It creates
 // the engine root and every manager in a fixed order (Setup), runs the main loop (Go,
@@ -90,6 +92,9 @@ public:
     virtual void CreateCamera();
     virtual void CreateViewports();
     virtual void PostInitialise();
+    // Between two frames of the main loop: the client goes straight on (rendering paces
+    // it); the dedicated server sleeps until the next step is due or traffic arrives.
+    virtual void WaitForNextFrame();
 
     // Accessors that scripts and other subsystems use.
     std::string GetVersion() const;
@@ -273,6 +278,7 @@ public:
     bool inPhysicsStep = false;     // from before Simulate to after FetchResults; removals wait
     bool endOfGame = false;         // the pause between a match's end and the next map
     bool dedicated = false;         // only in the dedicated server: nothing is shown or heard
+    WindowSystem* windowSystem = nullptr;   // renderer dialog and window messages; the client's
     bool returnToMenu = false;      // set by the network code: the next frame goes to MAIN_MENU
     bool lightMapsReady = false;    // light maps were baked or loaded for the current map
     bool batchLightMaps = false;    // batch light-map generation running
@@ -297,6 +303,8 @@ private:
     void DeleteRemovedEffects();
     void RunBatchLightMaps();
 
+    // The dedicated server's own engine log manager: "tarn.log" only, nothing on the terminal.
+    boost::shared_ptr<Ogre::LogManager> serverLogManager;
     boost::shared_ptr<Ogre::HardwareBufferManager> headlessBufferManager;
     boost::shared_ptr<Ogre::TextureManager> headlessTextureManager;
     boost::shared_ptr<Ogre::GpuProgramManager> headlessProgramManager;

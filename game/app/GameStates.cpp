@@ -1,6 +1,7 @@
 // Game states, the loading queue and batch light-map generation.
 #include "app/Game.h"
 
+#include "app/WindowSystem.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
@@ -13,7 +14,6 @@
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 
-#include <Bites/OgreWindowEventUtilities.h>
 #include <Ogre.h>
 
 namespace
@@ -297,7 +297,8 @@ void CGame::RunBatchLightMaps()
         while (!loadSteps.empty() && !IsWindowClosed() && !quitRequested)
         {
             Frame();
-            OgreBites::WindowEventUtilities::messagePump();
+            if (windowSystem)
+                windowSystem->PumpMessages();
         }
     }
     SetGameState(MAIN_MENU);

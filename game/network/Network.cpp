@@ -10,6 +10,9 @@
 #include <OgreLogManager.h>
 #include <enet/enet.h>
 
+#include <chrono>
+#include <thread>
+
 template<> CNetwork* Ogre::Singleton<CNetwork>::msSingleton = nullptr;
 
 namespace
@@ -104,6 +107,7 @@ bool CNetwork::Disconnect()
     {
         Print("Disconnecting.");
     }
+    DropKeptEvents();
     for (ENetPeer* peer : peers)
         enet_peer_disconnect(peer, 0);
 
@@ -137,7 +141,7 @@ void CNetwork::Update(float)
     if (!host)
         return;
     ENetEvent event;
-    while (host && enet_host_service(host, &event, 0) > 0)
+    while (host && NextEvent(event))
     {
         switch (event.type)
         {
@@ -154,6 +158,47 @@ void CNetwork::Update(float)
             break;
         }
     }
+}
+
+bool CNetwork::NextEvent(ENetEvent& event)
+{
+    if (!keptEvents.empty())
+    {
+        event = keptEvents.front();
+        keptEvents.pop_front();
+        return true;
+    }
+    return enet_host_service(host, &event, 0) > 0;
+}
+
+bool CNetwork::WaitForEvent(int milliseconds)
+{
+    if (milliseconds < 0)
+        milliseconds = 0;
+    if (!host)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return false;
+    }
+    ENetEvent event;
+    if (enet_host_service(host, &event, static_cast<enet_uint32>(milliseconds)) <= 0)
+        return false;
+    keptEvents.push_back(event);
+    return true;
+}
+
+void CNetwork::DropKeptEvents()
+{
+    for (ENetEvent& event : keptEvents)
+    {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        else if (event.type == ENET_EVENT_TYPE_CONNECT)
+            peers.insert(event.peer);   // said goodbye to with the others
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            OnPeerDisconnected(event.peer);
+    }
+    keptEvents.clear();
 }
 
 void CNetwork::OnPeerConnected(ENetPeer* peer)

@@ -6,11 +6,13 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <deque>
 #include <set>
 #include <string>
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 class CPlayer;
 class CEntity;
 class CWeapon;
@@ -58,6 +60,9 @@ public:
     bool Disconnect();
     // Services the host without waiting; once per physics step.
     void Update(float dt);
+    // Sleeps until traffic arrives or the time is up (a host-less endpoint just sleeps).
+    // What arrives is kept, in order, for the next Update. True when something arrived.
+    bool WaitForEvent(int milliseconds);
     // Called at the end of every game-state change.
     void OnGameStateChanged();
 
@@ -133,6 +138,10 @@ private:
     }
     void OnPeerConnected(_ENetPeer* peer);
     void OnPeerDisconnected(_ENetPeer* peer);
+    // The next event: one kept by WaitForEvent first, then one from the host.
+    bool NextEvent(_ENetEvent& event);
+    // Gives up the kept events before the host goes: packets freed, peers accounted for.
+    void DropKeptEvents();
 
     Ogre::Log* networkLog = nullptr;
     bool isServer = false;
@@ -140,4 +149,5 @@ private:
     bool isConnecting = false;
     _ENetHost* host = nullptr;
     std::set<_ENetPeer*> peers;
+    std::deque<_ENetEvent> keptEvents;
 };

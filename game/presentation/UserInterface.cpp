@@ -8,6 +8,7 @@
 #include <OgreLogManager.h>
 
 #include <cctype>
+#include <cstdio>
 
 namespace
 {
@@ -22,8 +23,11 @@ CUserInterface::CUserInterface()
         new Ogre::LogManager();
         ownsLogManager = true;
     }
-    // In memory only: debugger output on, no file.
-    consoleLog = Ogre::LogManager::getSingleton().createLog(kConsoleLogName, false, true, true);
+    // In memory only, no file. The client also echoes it as debugger output; the dedicated
+    // server's terminal gets each line once from messageLogged instead.
+    const CGame* game = CGame::getSingletonPtr();
+    terminalOutput = game && game->dedicated;
+    consoleLog = Ogre::LogManager::getSingleton().createLog(kConsoleLogName, false, !terminalOutput, true);
     consoleLog->addListener(this);
 }
 
@@ -56,11 +60,13 @@ void CUserInterface::PrintConsoleLines(const std::vector<std::string>& lines, bo
 void CUserInterface::messageLogged(const Ogre::String& message, Ogre::LogMessageLevel lml, bool,
                                    const Ogre::String&, bool&)
 {
-    CGame* game = CGame::getSingletonPtr();
-    if (game && game->dedicated)
-        return;
     if (lml == Ogre::LML_TRIVIAL)
         return;
+    if (terminalOutput)
+    {
+        WriteTerminalLine(message);
+        return;
+    }
     // A critical line also becomes a system line of the chat, shown by the chat overlay.
     consoleLines.push_back(StripColorCodes(message));
     while (static_cast<int>(consoleLines.size()) > maxConsoleLines && !consoleLines.empty())
@@ -140,6 +146,19 @@ void CUserInterface::ShowLightmapsPopup()
 std::string MakeColorCode(int index)
 {
     return std::string("^") + static_cast<char>('0' + index);
+}
+
+void WriteTerminalLine(const std::string& text)
+{
+    // Lines may carry peers' text (names, chat): control characters would drive the
+    // operator's terminal, so they are shown as '?'.
+    std::string line = StripColorCodes(text);
+    for (char& c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            c = '?';
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
 }
 
 std::string StripColorCodes(const std::string& text)

@@ -61,9 +61,12 @@ private:
     std::vector<std::string> capturedLines;
     bool capturing = false;
     bool ownsLogManager = false;
+    bool terminalOutput = false;   // the dedicated server: console lines go to standard output
 };
 
 // "^" followed by the digit of the index.
 std::string MakeColorCode(int index);
 // The text without "^" + digit (0..8) colour codes.
 std::string StripColorCodes(const std::string& text);
+// One console line on standard output: colour codes removed, control characters as '?'.
+void WriteTerminalLine(const std::string& text);

@@ -607,7 +607,12 @@ Scene::Scene(const SceneDesc& desc) : data(new SceneData)
             d.collide[a][b] = true;
             d.pairFlags[a][b] = 0;
         }
-    d.configuration = new btDefaultCollisionConfiguration();
+    // Pools sized for an arena (Bullet's default of 4096 each holds about 4 MiB resident);
+    // a busier step takes what it needs beyond them from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    d.configuration = new btDefaultCollisionConfiguration(pools);
     d.dispatcher = new btCollisionDispatcher(d.configuration);
     d.broadphase = new btDbvtBroadphase();
     d.solver = new btSequentialImpulseConstraintSolver();

@@ -267,7 +267,7 @@ std::string Pass(const std::string& header, const std::string& fp, const std::st
           << "                param_named BlendColor float3 " << o.blend[0] << " " << o.blend[1] << " " << o.blend[2]
           << "\n                param_named Highlight float 0\n            }\n";
     }
-    s << "            texture_unit\n            {\n                texture_alias MainTexture\n"
+    s << "            texture_unit MainTexture\n            {\n"
       << "                texture " << texture << "\n";
     if (manualTint)
         s << "                colour_op_ex blend_texture_alpha src_texture src_manual 1 1 1\n";

@@ -1,4 +1,4 @@
-// Material script text for the game's conventions (tintable techniques, texture alias, templates).
+// Material script text for the game's conventions (tintable techniques, main texture unit, templates).
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ struct MaterialOptions
 };
 
 // A material following the tint convention: techniques "Default", "Default2", "Default3",
-// "ShadowMapOnePass" and "ShadowMapMultiPass" (pass "Decal"), texture alias "MainTexture".
+// "ShadowMapOnePass" and "ShadowMapMultiPass" (pass "Decal"), main texture unit "MainTexture".
 std::string TintableMaterial(const std::string& name, const std::string& texture, const MaterialOptions& options = {});
 
 } // namespace mediagen

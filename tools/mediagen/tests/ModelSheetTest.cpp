@@ -109,7 +109,7 @@ void Tint(Ogre::Entity* e, const Ogre::ColourValue& c)
     }
 }
 
-// The main texture is the first texture unit of every pass (the unit with the "MainTexture" alias).
+// The main texture is the first texture unit of every pass (the unit named "MainTexture").
 void SetMainTexture(const Ogre::MaterialPtr& m, const std::string& texture)
 {
     for (Ogre::Technique* t : m->getTechniques())
@@ -269,11 +269,8 @@ TEST(ModelSheet, TintableMaterialsFollowTheConvention)
             Ogre::Pass* pass = tech == "ShadowMapMultiPass" ? t->getPass("Decal") : t->getPass(0);
             ASSERT_TRUE(pass) << tech;
             ASSERT_TRUE(pass->getNumTextureUnitStates()) << tech;
-            // The game's main-texture switch finds the unit by its alias.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-            EXPECT_EQ(pass->getTextureUnitState(0)->getTextureNameAlias(), "MainTexture") << tech;
-#pragma GCC diagnostic pop
+            // The game's main-texture switch finds the unit by its name.
+            EXPECT_EQ(pass->getTextureUnitState(0)->getName(), "MainTexture") << tech;
             if (tech == "Default2" || tech == "Default3")
                 continue; // tinted through the texture unit's colour operation
             ASSERT_TRUE(pass->hasFragmentProgram()) << tech;

@@ -1,0 +1,25 @@
+// The client's window system: the engine toolkit's configuration dialog and message pump.
+#include "app/WindowSystem.h"
+
+#include <Bites/OgreBitesConfigDialog.h>
+#include <Bites/OgreWindowEventUtilities.h>
+#include <Ogre.h>
+
+namespace
+{
+class OgreBitesWindowSystem : public WindowSystem
+{
+public:
+    bool ShowConfigDialog(Ogre::Root& root) override
+    {
+        return root.showConfigDialog(OgreBites::getNativeConfigDialog());
+    }
+    void PumpMessages() override { OgreBites::WindowEventUtilities::messagePump(); }
+};
+}
+
+WindowSystem& ClientWindowSystem()
+{
+    static OgreBitesWindowSystem system;
+    return system;
+}

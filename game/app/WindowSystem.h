@@ -1,0 +1,24 @@
+// The desktop services only a program with a window needs.
+#pragma once
+
+namespace Ogre
+{
+class Root;
+}
+
+// The renderer configuration dialog and the window message pump. They come from the
+// desktop toolkit, which the dedicated server must not load, so CGame reaches them only
+// through this interface: the client installs ClientWindowSystem, a game without one has
+// no dialog and no messages to pump.
+class WindowSystem
+{
+public:
+    virtual ~WindowSystem() = default;
+    // Shows the renderer dialog; false when the user cancels it.
+    virtual bool ShowConfigDialog(Ogre::Root& root) = 0;
+    // Handles the window messages waiting.
+    virtual void PumpMessages() = 0;
+};
+
+// The client's window system on the engine's desktop toolkit (linked into the client only).
+WindowSystem& ClientWindowSystem();
