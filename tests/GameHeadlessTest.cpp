@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <fstream>
@@ -613,6 +614,64 @@ TEST_F(GameTest, ServerSleepsUntilItsNextStepIsDue)
     game->loadSteps.clear();
 }
 
+namespace
+{
+// An ENet client on its own thread that connects to the port and notes what it hears.
+class LoopbackClient
+{
+public:
+    explicit LoopbackClient(int port) : host(enet_host_create(nullptr, 1, 3, 0, 0))
+    {
+        ENetAddress address;
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = static_cast<enet_uint16>(port);
+        if (host && enet_host_connect(host, &address, 3, 0))
+            thread = std::thread([this] { Run(); });
+    }
+    ~LoopbackClient()
+    {
+        Join();
+        if (host)
+            enet_host_destroy(host);
+    }
+    // Waits (ten seconds at most) for the client to be disconnected.
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> connected{false};
+    std::atomic<bool> disconnected{false};
+
+private:
+    void Run()
+    {
+        ENetEvent event;
+        for (int i = 0; i < 100 && !disconnected; ++i)
+            while (enet_host_service(host, &event, 100) > 0)
+            {
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    connected = true;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                    disconnected = true;
+            }
+    }
+
+    ENetHost* host;
+    std::thread thread;
+};
+
+// Waits (ten seconds at most) until the waiting server is woken by traffic.
+bool WokenByTraffic(CNetwork& network)
+{
+    for (int i = 0; i < 20; ++i)
+        if (network.WaitForEvent(500))
+            return true;
+    return false;
+}
+}
+
 TEST_F(GameTest, TrafficWakesTheWaitingServerAndWaitsForTheStep)
 {
     const int port = FreeUdpPort();
@@ -621,29 +680,8 @@ TEST_F(GameTest, TrafficWakesTheWaitingServerAndWaitsForTheStep)
     ASSERT_TRUE(network.StartServer());
     EXPECT_FALSE(network.WaitForEvent(1));
 
-    // A client connects from a thread of its own while the server waits.
-    ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
-    ASSERT_TRUE(client);
-    ENetAddress address;
-    enet_address_set_host(&address, "127.0.0.1");
-    address.port = static_cast<enet_uint16>(port);
-    ASSERT_TRUE(enet_host_connect(client, &address, 3, 0));
-    bool clientConnected = false;
-    bool clientDisconnected = false;
-    std::thread peer([&] {
-        ENetEvent event;
-        for (int i = 0; i < 100 && !clientDisconnected; ++i)
-            while (enet_host_service(client, &event, 100) > 0)
-            {
-                clientConnected = clientConnected || event.type == ENET_EVENT_TYPE_CONNECT;
-                clientDisconnected = clientDisconnected || event.type == ENET_EVENT_TYPE_DISCONNECT;
-            }
-    });
-
-    bool woken = false;
-    for (int i = 0; i < 20 && !woken; ++i)
-        woken = network.WaitForEvent(500);
-    ASSERT_TRUE(woken);
+    LoopbackClient client(port);
+    ASSERT_TRUE(WokenByTraffic(network));
     // Kept for the step: the frame's network update sees the connection.
     EXPECT_EQ(network.GetPeerCount(), 0);
     game->userInterface->BeginConsoleCapture();
@@ -655,10 +693,9 @@ TEST_F(GameTest, TrafficWakesTheWaitingServerAndWaitsForTheStep)
 
     // Shutting down says goodbye to the client.
     EXPECT_TRUE(network.Disconnect());
-    peer.join();
-    EXPECT_TRUE(clientConnected);
-    EXPECT_TRUE(clientDisconnected);
-    enet_host_destroy(client);
+    client.Join();
+    EXPECT_TRUE(client.connected);
+    EXPECT_TRUE(client.disconnected);
 }
 
 TEST_F(GameTest, ConnectionKeptByTheWaitIsClosedWhenHostingEnds)
@@ -667,28 +704,12 @@ TEST_F(GameTest, ConnectionKeptByTheWaitIsClosedWhenHostingEnds)
     CNetwork& network = *game->network;
     network.SetServerPort(port);
     ASSERT_TRUE(network.StartServer());
-    ENetHost* client = enet_host_create(nullptr, 1, 3, 0, 0);
-    ASSERT_TRUE(client);
-    ENetAddress address;
-    enet_address_set_host(&address, "127.0.0.1");
-    address.port = static_cast<enet_uint16>(port);
-    ASSERT_TRUE(enet_host_connect(client, &address, 3, 0));
-    bool clientDisconnected = false;
-    std::thread peer([&] {
-        ENetEvent event;
-        for (int i = 0; i < 100 && !clientDisconnected; ++i)
-            while (enet_host_service(client, &event, 100) > 0)
-                clientDisconnected = clientDisconnected || event.type == ENET_EVENT_TYPE_DISCONNECT;
-    });
-    bool woken = false;
-    for (int i = 0; i < 20 && !woken; ++i)
-        woken = network.WaitForEvent(500);
-    ASSERT_TRUE(woken);
+    LoopbackClient client(port);
+    ASSERT_TRUE(WokenByTraffic(network));
     // The connection never reached an update: ending the server still closes it.
     EXPECT_TRUE(network.Disconnect());
-    peer.join();
-    EXPECT_TRUE(clientDisconnected);
-    enet_host_destroy(client);
+    client.Join();
+    EXPECT_TRUE(client.disconnected);
 }
 
 namespace
