@@ -317,6 +317,7 @@ private:
     void PoseSkeleton();
     void SetRagdollBodiesActive(bool active);
     void EnablePoseDials();
+    void ForgetEmptyCurrentSlot();
     void Fire(bool secondary);
     void DropHelmet();
     bool IsViewedPlayer() const;

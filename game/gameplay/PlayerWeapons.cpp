@@ -275,6 +275,7 @@ WeaponPtr CPlayer::DropWeapon(bool force)
     weapon->Drop();
     weapons[currentWeapon].reset();
     SelectNextWeapon(false);
+    ForgetEmptyCurrentSlot();
     return weapon;
 }
 
@@ -286,7 +287,22 @@ void CPlayer::RemoveWeapon(int slot)
         game->RemoveEntity(weapons[slot].get());
     weapons[slot].reset();
     if (slot == currentWeapon)
+    {
         SelectNextWeapon(false);
+        ForgetEmptyCurrentSlot();
+    }
+}
+
+void CPlayer::ForgetEmptyCurrentSlot()
+{
+    // Selecting slot 0 never takes effect (it holds nothing): a hand that lost its weapon
+    // holds none.
+    if (currentWeapon != WEAPON_NONE && !weapons[currentWeapon])
+    {
+        lastWeapon = currentWeapon;
+        currentWeapon = WEAPON_NONE;
+        UpdateWeaponHud();
+    }
 }
 
 void CPlayer::RemoveAllWeapons()
@@ -299,6 +315,7 @@ void CPlayer::RemoveAllWeapons()
             game->RemoveEntity(weapon.get());
         weapon.reset();
     }
+    ForgetEmptyCurrentSlot();
 }
 
 void CPlayer::TouchItems()

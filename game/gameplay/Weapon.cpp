@@ -84,8 +84,25 @@ std::string GetWeaponName(int type)
     return type >= 0 && type < WEAPON_SLOTS ? names[type] : "";
 }
 
-WeaponPtr CreateWeapon(int)
+namespace
 {
-    // The seven kinds come with their own rules; until then there is no weapon to make.
-    return WeaponPtr();
+std::function<CWeapon*(int)> weaponMaker;
+}
+
+void SetWeaponMaker(std::function<CWeapon*(int type)> maker)
+{
+    weaponMaker = std::move(maker);
+}
+
+WeaponPtr CreateWeapon(int type)
+{
+    // The seven kinds come with their own rules; until then only a test's maker makes one.
+    CGame* game = CGame::getSingletonPtr();
+    CWeapon* weapon = (weaponMaker && type > WEAPON_NONE && type < WEAPON_SLOTS) ? weaponMaker(type) : nullptr;
+    if (!weapon || !game)
+    {
+        delete weapon;
+        return WeaponPtr();
+    }
+    return boost::static_pointer_cast<CWeapon>(game->AddEntity(weapon));
 }

@@ -6,6 +6,9 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <functional>
+#include <string>
+
 class CPlayer;
 class CItemSpawn;
 class CWeapon;
@@ -117,3 +120,6 @@ protected:
 std::string GetWeaponName(int type);
 // The weapon of the type, registered with the game; empty until each kind's rules are built.
 WeaponPtr CreateWeapon(int type);
+// Tests make their own weapons through CreateWeapon (null: none); the maker returns a new
+// unregistered weapon or null.
+void SetWeaponMaker(std::function<CWeapon*(int type)> maker);

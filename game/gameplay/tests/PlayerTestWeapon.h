@@ -2,7 +2,11 @@
 // reserve, and records what the player asked of it.
 #pragma once
 
+#include "gameplay/Physics.h"
 #include "gameplay/Weapon.h"
+
+#include <OgreEntity.h>
+#include <OgreResourceGroupManager.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +22,30 @@ public:
         clipSize = clipCapacity;
         maxReserve = 20;
         fireInterval = 0.3f;
+    }
+    // Lying on the ground at the position as a pick-up box, with a second gun beside it when
+    // asked; the machine gun's mesh when `mesh` is set.
+    void LayDown(const Ogre::Vector3& position, bool secondGun, const char* mesh = nullptr)
+    {
+        CPhysics* physics = CPhysics::getSingletonPtr();
+        if (mesh && Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(mesh))
+            CreateOgreEntity(mesh, true, false);
+        SetActor(Box(physics, position));
+        if (secondGun)
+        {
+            subWeapon.reset(new CSubWeapon(this));
+            subWeapon->SetActor(Box(physics, position + Ogre::Vector3(0.5f, 0, 0)));
+        }
+    }
+    static phys::Actor* Box(CPhysics* physics, const Ogre::Vector3& position)
+    {
+        phys::ActorDesc desc;
+        desc.shape.type = phys::SHAPE_BOX;
+        desc.shape.halfExtents = phys::Vec3(0.5f, 0.5f, 0.5f);
+        desc.density = 1.0f;
+        desc.group = PICKUP;
+        desc.pose.position = ToPhys(position);
+        return physics->GetScene()->CreateActor(desc);
     }
     bool CanFire() override { return clip > 0 && !reloading; }
     bool CanSecondaryFire() override { return secondaryAllowed; }
@@ -61,6 +89,14 @@ public:
     {
         calls.push_back("drop");
         owner.reset();
+    }
+    void PickUp(CPlayer* player) override
+    {
+        calls.push_back("pickup");
+        CWeapon::PickUp(player);
+        SetCollisionEnabled(false);
+        if (subWeapon)
+            subWeapon->SetCollisionEnabled(false);
     }
     int GetPickupSoundEvent() override { return 29; }
     void AttachToHands() override
