@@ -128,9 +128,12 @@ void EnsureLayout(Element* element)
     DocumentData& d = *document->Data().doc;
     if (d.styleDirty)
     {
-        StyleSheet sheet = DefaultStyleSheet();
-        sheet.Append(d.sheet);
-        ComputeDocumentStyle(document, sheet);
+        if (!d.combined)
+        {
+            d.combined = std::make_shared<StyleSheet>(DefaultStyleSheet());
+            d.combined->Append(d.sheet);
+        }
+        ComputeDocumentStyle(document, *d.combined);
         d.styleDirty = false;
         d.layoutDirty = true;
     }

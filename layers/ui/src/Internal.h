@@ -147,6 +147,7 @@ struct DocumentData
     String title;
     String source;
     StyleSheet sheet;
+    std::shared_ptr<StyleSheet> combined;   // the defaults and the document's own, built once
     bool shown = false;
     bool modal = false;
     bool closed = false;

@@ -575,7 +575,9 @@ private:
         MarginSet escape;
         Bfc bfc;
         LayoutBlockContents(e, cbWidth < 0 ? NO_HEIGHT : NO_HEIGHT, bfc, true, escape);
-        const float baseline = (d.baseline >= 0 && d.style.overflow == Overflow::VISIBLE)
+        // Fields keep the baseline of their text, whatever their overflow.
+        const float baseline = (d.baseline >= 0 && (d.style.overflow == Overflow::VISIBLE || d.tagName == "input" ||
+                                                    d.tagName == "select"))
                                    ? b.margin[0] + d.baseline - b.border.y : -1;
         return {b.border.width + b.margin[1] + b.margin[3], b.border.height + b.margin[0] + b.margin[2], baseline};
     }

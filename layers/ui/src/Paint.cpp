@@ -20,7 +20,10 @@ Colourb Fade(Colourb c, float opacity)
 class Painter
 {
 public:
-    explicit Painter(DocumentData& document) : doc(document) {}
+    Painter(DocumentData& document, const Vector2i& viewport)
+        : doc(document), view{0, 0, (float)viewport.x, (float)viewport.y}
+    {
+    }
 
     void Paint(ElementDocument* root)
     {
@@ -45,6 +48,14 @@ public:
 
 private:
     DocumentData& doc;
+    Rect view;
+
+    // False when nothing of the rectangle can show: outside the window or the element's clip.
+    bool Visible(const Element* e, float x, float y, float w, float h) const
+    {
+        const Rect& area = e->Data().hasClip ? e->Data().clip : view;
+        return x < area.x + area.width && y < area.y + area.height && x + w > area.x && y + h > area.y;
+    }
 
     // Clip, scroll shift and opacity of every element, top-down.
     void Prepare(Element* e, Rect clip, bool clipped, float shift, float opacity)
@@ -115,7 +126,7 @@ private:
 
     void Solid(const Element* e, float x, float y, float w, float h, Colourb top, Colourb bottom)
     {
-        if (w <= 0 || h <= 0 || (top.alpha == 0 && bottom.alpha == 0))
+        if (w <= 0 || h <= 0 || (top.alpha == 0 && bottom.alpha == 0) || !Visible(e, x, y, w, h))
             return;
         Batch& b = Target(e, 0, nullptr);
         const float u = b.texture ? b.whiteU : 0, v = b.texture ? b.whiteV : 0;
@@ -211,6 +222,9 @@ private:
         const ElementData& d = e->Data();
         float x = run.x + dx;
         const float baseline = std::round(run.baseline + dy + d.scrollShift);
+        const float size = (float)font->GetSize();
+        if (!Visible(e, x - size, baseline - size * 2, run.width + size * 2, size * 3))
+            return;
         size_t i = 0;
         unsigned int c, previous = 0;
         while (NextCodePoint(run.text, i, c))
@@ -393,7 +407,7 @@ void BuildGeometry(ElementDocument* document)
 {
     DocumentData& d = *document->Data().doc;
     d.ReleaseGeometry();
-    Painter painter(d);
+    Painter painter(d, d.context ? d.context->GetDimensions() : Vector2i{1 << 16, 1 << 16});
     painter.Paint(document);
     painter.Finish();
     d.geometryDirty = false;

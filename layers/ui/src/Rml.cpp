@@ -430,7 +430,10 @@ private:
         if (capture == "title" && document)
             document->SetTitle(Trim(DecodeEntities(RepairUtf8(captured))).c_str());
         else if (capture == "style" && document)
+        {
             document->Data().doc->sheet.Parse(RepairUtf8(captured), source);
+            document->Data().doc->combined.reset();
+        }
         else if (capture == "script" && document)
             scripts.push_back(RepairUtf8(captured));
         capture.clear();
@@ -468,6 +471,7 @@ private:
             }
         }
         document->Data().doc->sheet.Parse(RepairUtf8(text), path);
+        document->Data().doc->combined.reset();
     }
 
     void AttachHandler(Element* element, const std::string& type, const std::string& code)
