@@ -331,23 +331,7 @@ namespace
 {
 bool ReadDocumentFile(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        Log(LT_ERROR, "Document %s could not be opened.", path.c_str());
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || (unsigned long long)size > MAX_DOCUMENT_BYTES)
-    {
-        Log(LT_ERROR, "Document %s is larger than %u bytes: refused.", path.c_str(), MAX_DOCUMENT_BYTES);
-        return false;
-    }
-    in.seekg(0);
-    text.resize((size_t)size);
-    in.read(&text[0], size);
-    return true;
+    return ReadFileCapped(path, MAX_DOCUMENT_BYTES, "Document", text);
 }
 
 ElementDocument* MakeDocument(Context* context, const std::string& text, const std::string& source,
@@ -651,34 +635,32 @@ bool Context::ProcessMouseWheel(int delta, int modifiers)
     return true;
 }
 
-bool Context::ProcessKeyDown(KeyIdentifier key, int modifiers)
+namespace
 {
-    DispatchGuard guard(data.get());
-    Element* target = KeyTarget(*data);
+bool SendKey(ContextData& context, const char* type, KeyIdentifier key, int modifiers)
+{
+    DispatchGuard guard(&context);
+    Element* target = KeyTarget(context);
     if (!target)
         return false;
     Dictionary parameters;
     parameters.Set("key_identifier", MakeVariant((int)key));
     AddModifiers(parameters, modifiers);
     target->AddReference();
-    target->DispatchEvent("keydown", parameters, true);
+    target->DispatchEvent(type, parameters, true);
     target->RemoveReference();
     return true;
+}
+}
+
+bool Context::ProcessKeyDown(KeyIdentifier key, int modifiers)
+{
+    return SendKey(*data, "keydown", key, modifiers);
 }
 
 bool Context::ProcessKeyUp(KeyIdentifier key, int modifiers)
 {
-    DispatchGuard guard(data.get());
-    Element* target = KeyTarget(*data);
-    if (!target)
-        return false;
-    Dictionary parameters;
-    parameters.Set("key_identifier", MakeVariant((int)key));
-    AddModifiers(parameters, modifiers);
-    target->AddReference();
-    target->DispatchEvent("keyup", parameters, true);
-    target->RemoveReference();
-    return true;
+    return SendKey(*data, "keyup", key, modifiers);
 }
 
 bool Context::ProcessTextInput(unsigned int codePoint)

@@ -878,30 +878,31 @@ void ElementDocument::Close()
     RemoveReference();
 }
 
-void ElementDocument::PullToFront()
+namespace
 {
-    DocumentData& d = *Data().doc;
+// Moves a document to the top (front) or the bottom of its context's order.
+void Reorder(ElementDocument* document, bool front)
+{
+    DocumentData& d = *document->Data().doc;
     if (!d.context)
         return;
     auto& documents = d.context->Data().documents;
-    auto it = std::find(documents.begin(), documents.end(), this);
+    auto it = std::find(documents.begin(), documents.end(), document);
     if (it == documents.end())
         return;
     documents.erase(it);
-    documents.push_back(this);
+    documents.insert(front ? documents.end() : documents.begin(), document);
+}
+}
+
+void ElementDocument::PullToFront()
+{
+    Reorder(this, true);
 }
 
 void ElementDocument::PushToBack()
 {
-    DocumentData& d = *Data().doc;
-    if (!d.context)
-        return;
-    auto& documents = d.context->Data().documents;
-    auto it = std::find(documents.begin(), documents.end(), this);
-    if (it == documents.end())
-        return;
-    documents.erase(it);
-    documents.insert(documents.begin(), this);
+    Reorder(this, false);
 }
 
 // --- Shared helpers ---

@@ -74,23 +74,12 @@ bool LoadFontFace(const std::string& path)
         Log(LT_ERROR, "FreeType could not start.");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        Log(LT_ERROR, "Font face %s could not be opened.", path.c_str());
+    std::string bytes;
+    if (!ReadFileCapped(path, MAX_FONT_BYTES, "Font face", bytes) || bytes.empty())
         return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || (size_t)size > MAX_FONT_BYTES)
-    {
-        Log(LT_ERROR, "Font face %s is empty or too large.", path.c_str());
-        return false;
-    }
-    in.seekg(0);
     auto face = std::make_unique<FontFace>();
-    face->bytes.resize((size_t)size);
-    in.read(reinterpret_cast<char*>(face->bytes.data()), size);
+    face->bytes.assign(bytes.begin(), bytes.end());
+    const size_t size = bytes.size();
     if (FT_New_Memory_Face(library, face->bytes.data(), (FT_Long)size, 0, &face->face) != 0)
     {
         Log(LT_ERROR, "Font face %s is not a font FreeType reads.", path.c_str());

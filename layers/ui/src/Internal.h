@@ -241,6 +241,8 @@ void AppendUtf8(std::string& out, unsigned int codePoint);
 Element* CreateElement(const std::string& tag);
 Element* CreateTextNode(const std::string& text);
 std::string Lower(const std::string& text);
+// Reads a whole file of at most maxBytes; what names the kind of file in the messages.
+bool ReadFileCapped(const std::string& path, size_t maxBytes, const char* what, std::string& text);
 std::string Trim(const std::string& text);
 // The whole subtree is detached from the context's focus, hover and active chains.
 void ForgetElement(Element* element);

@@ -118,6 +118,22 @@ float Clamp(float v)
     return std::max(-MAX_LENGTH, std::min(MAX_LENGTH, v));
 }
 
+// Over-constrained sizes: auto margins share what is left (both auto: halves, none below
+// zero on the start side), or one auto margin takes it all.
+void ResolveAutoMargins(float rest, bool startAuto, bool endAuto, float& start, float& end)
+{
+    if (startAuto && endAuto)
+    {
+        start = end = std::max(0.0f, rest) / 2;
+        if (rest < 0)
+            end = rest;
+    }
+    else if (startAuto)
+        start = rest;
+    else if (endAuto)
+        end = rest;
+}
+
 bool IsReplaced(const Element* e)
 {
     return e->Data().tagName == "img";
@@ -1017,16 +1033,7 @@ private:
         if (fixed)
         {
             const float rest = cbWidth - width - extras - (autoLeft ? 0 : b.margin[3]) - (autoRight ? 0 : b.margin[1]);
-            if (autoLeft && autoRight)
-            {
-                b.margin[3] = b.margin[1] = std::max(0.0f, rest) / 2;
-                if (rest < 0)
-                    b.margin[1] = rest;
-            }
-            else if (autoLeft)
-                b.margin[3] = rest;
-            else if (autoRight)
-                b.margin[1] = rest;
+            ResolveAutoMargins(rest, autoLeft, autoRight, b.margin[3], b.margin[1]);
         }
         b.border = Rect{cbX + b.margin[3], borderTop, width + extras, 0};
         const bool root = IsBfcRoot(e);
@@ -1048,14 +1055,17 @@ private:
     }
 
     // Children of a block whose border box x, y and width are set; sets its height.
-    void LayoutBlockContents(Element* e, float cbHeight, Bfc& bfc, bool root, MarginSet& escape)
+    // A forced height (an absolute box stretched between top and bottom) stands for the
+    // specified one.
+    void LayoutBlockContents(Element* e, float cbHeight, Bfc& bfc, bool root, MarginSet& escape,
+                             float forcedHeight = NO_HEIGHT)
     {
         ElementData& d = e->Data();
         d.displayed = true;
         const ComputedStyle& s = d.style;
         LayoutBox& b = d.box;
         const float extrasY = ExtrasY(b);
-        const float specified = SpecifiedHeight(s, cbHeight, extrasY);
+        const float specified = forcedHeight >= 0 ? forcedHeight : SpecifiedHeight(s, cbHeight, extrasY);
         const bool positioned = s.position != Position::STATIC;
         std::vector<AbsolutePending> mine;
         if (positioned)
@@ -1283,30 +1293,18 @@ private:
         {
             const float rest = cb.width - left - right - width - extrasX - (mlAuto ? 0 : b.margin[3]) -
                                (mrAuto ? 0 : b.margin[1]);
-            if (mlAuto && mrAuto)
-            {
-                b.margin[3] = b.margin[1] = std::max(0.0f, rest) / 2;
-                if (rest < 0)
-                    b.margin[1] = rest;
-            }
-            else if (mlAuto)
-                b.margin[3] = rest;
-            else
-                b.margin[1] = rest;
+            ResolveAutoMargins(rest, mlAuto, mrAuto, b.margin[3], b.margin[1]);
         }
         b.border = Rect{cb.x + Clamp(left) + b.margin[3], 0, width + extrasX, 0};
         Bfc bfc;
         MarginSet escape;
-        float cbHeightForHeight = cb.height;
         // With top and bottom set and no height, the box stretches.
         const bool stretch = s.height.IsAuto() && !topAuto && !bottomAuto;
-        LayoutBlockContents(e, cbHeightForHeight, bfc, true, escape);
-        float height = b.border.height - extrasY;
-        if (stretch)
-        {
-            height = ClampHeight(s, cb.height - top - bottom - b.margin[0] - b.margin[2] - extrasY, cb.height, extrasY);
-            b.border.height = height + extrasY;
-        }
+        const float stretched =
+            stretch ? ClampHeight(s, cb.height - top - bottom - b.margin[0] - b.margin[2] - extrasY, cb.height, extrasY)
+                    : NO_HEIGHT;
+        LayoutBlockContents(e, cb.height, bfc, true, escape, stretched);
+        const float height = b.border.height - extrasY;
         if (topAuto && bottomAuto)
             top = staticY - cb.y;
         else if (topAuto)
@@ -1315,23 +1313,9 @@ private:
         {
             const float rest = cb.height - top - bottom - height - extrasY - (mtAuto ? 0 : b.margin[0]) -
                                (mbAuto ? 0 : b.margin[2]);
-            if (mtAuto && mbAuto)
-            {
-                b.margin[0] = b.margin[2] = std::max(0.0f, rest) / 2;
-                if (rest < 0)
-                    b.margin[2] = rest;
-            }
-            else if (mtAuto)
-                b.margin[0] = rest;
-            else
-                b.margin[2] = rest;
+            ResolveAutoMargins(rest, mtAuto, mbAuto, b.margin[0], b.margin[2]);
         }
         ShiftSubtree(e, 0, cb.y + Clamp(top) + b.margin[0] - b.border.y);
-        if (s.overflow == Overflow::AUTO && !d.scrollbar && d.scrollHeight > b.Padding().height + 0.01f && stretch)
-        {
-            // The stretched height is known only now: flow again with the scrollbar.
-            d.scrollbar = true;
-        }
     }
 };
 }

@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include <cstdarg>
+#include <fstream>
 #include <cstdio>
 #include <map>
 
@@ -173,6 +174,27 @@ void Log(LogType type, const char* format, ...)
 
 namespace detail
 {
+bool ReadFileCapped(const std::string& path, size_t maxBytes, const char* what, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        Log(LT_ERROR, "%s %s could not be opened.", what, path.c_str());
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || (unsigned long long)size > maxBytes)
+    {
+        Log(LT_ERROR, "%s %s is larger than %zu bytes: refused.", what, path.c_str(), maxBytes);
+        return false;
+    }
+    in.seekg(0);
+    text.resize((size_t)size);
+    in.read(&text[0], size);
+    return (bool)in || size == 0;
+}
+
 // Contexts remove themselves from the registry when released.
 void ForgetContext(Context* context)
 {

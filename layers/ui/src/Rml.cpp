@@ -453,23 +453,9 @@ private:
         const size_t slash = source.rfind('/');
         if (!path.empty() && path[0] != '/' && slash != std::string::npos)
             path = source.substr(0, slash + 1) + path;
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-        {
-            Log(LT_WARNING, "Style sheet %s of %s could not be read.", path.c_str(), source.c_str());
-            return;
-        }
         std::string text;
-        char buffer[4096];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        {
-            text.append(buffer, (size_t)in.gcount());
-            if (text.size() > MAX_DOCUMENT_BYTES)
-            {
-                Log(LT_WARNING, "Style sheet %s is too large.", path.c_str());
-                return;
-            }
-        }
+        if (!ReadFileCapped(path, MAX_DOCUMENT_BYTES, "Style sheet", text))
+            return;
         document->Data().doc->sheet.Parse(RepairUtf8(text), path);
         document->Data().doc->combined.reset();
     }
