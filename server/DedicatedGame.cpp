@@ -61,6 +61,12 @@ void CDedicatedGame::PostInitialise()
     }
 }
 
+void CDedicatedGame::UpdateConsoleInput()
+{
+    if (console)
+        console->Poll();
+}
+
 int ParseServerPort(const std::string* text, std::string& warning)
 {
     warning.clear();

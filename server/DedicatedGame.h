@@ -2,6 +2,9 @@
 #pragma once
 
 #include "app/Game.h"
+#include "server/ServerConsole.h"
+
+#include <memory>
 
 // CGame with the dedicated flag: no window, no viewport, no rendering, no sound device.
 // As soon as start-up ends it loads the next map of the cycle and starts hosting.
@@ -19,8 +22,15 @@ public:
     void WaitForNextFrame() override;
     // How long the main loop may sleep now, in milliseconds.
     int MillisecondsToNextStep() const;
+    void UpdateConsoleInput() override;
+
+    // Reads console lines from the descriptor (standard input in TarnServer) every frame.
+    void ReadConsoleFrom(int fd) { console.reset(new CServerConsole(fd)); }
 
     int port;
+
+private:
+    std::unique_ptr<CServerConsole> console;
 };
 
 // The listening port of a "-port=" value: 1..65535, else 0 (the default) and a warning

@@ -31,5 +31,11 @@ int main(int argc, char** argv)
     }
 
     InstallCloseSignals();
-    return RunGameProgram([port] { return new CDedicatedGame(port); }, forceConfigDialog);
+    return RunGameProgram(
+        [port] {
+            CDedicatedGame* game = new CDedicatedGame(port);
+            game->ReadConsoleFrom(0);
+            return game;
+        },
+        forceConfigDialog);
 }

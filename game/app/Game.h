@@ -95,6 +95,9 @@ public:
     // Between two frames of the main loop: the client goes straight on (rendering paces
     // it); the dedicated server sleeps until the next step is due or traffic arrives.
     virtual void WaitForNextFrame();
+    // Console lines typed outside the game's own interface (the server's terminal); once
+    // per frame, before the physics steps.
+    virtual void UpdateConsoleInput() {}
 
     // Accessors that scripts and other subsystems use.
     std::string GetVersion() const;
@@ -177,6 +180,12 @@ public:
     std::string NextBotName();
     void UpdateBotFill();
     float GetMatchTime() const { return gameTime + gameTimeOffset; }
+    // Bots: AddBot is false when no bot was added; RemoveBot false when no bot matched.
+    bool AddBot(int team, int skill);
+    bool RemoveBot(int team);
+    // Stores the flag and shows or hides every bot's aim marker.
+    void SetRenderBotAim(bool show);
+    void SetShowNames(bool show) { showNames = show; }
 
     // Configuration files.
     void LoadResourceLocations();

@@ -58,6 +58,7 @@ void CGame::Frame()
         masterClient->Update(dt);
     if (lanFinder)
         lanFinder->Update(dt);
+    UpdateConsoleInput();
 
     // Effects may remove themselves or others; deletion waits for the end of the pass.
     {

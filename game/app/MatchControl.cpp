@@ -211,3 +211,20 @@ void CGame::UpdateBotFill()
         return;
     // Bots join and leave here once the players and bots exist.
 }
+
+bool CGame::AddBot(int, int)
+{
+    // Bots join with the match rules' own issue: nothing is added yet.
+    return false;
+}
+
+bool CGame::RemoveBot(int)
+{
+    // No bot exists to remove.
+    return false;
+}
+
+void CGame::SetRenderBotAim(bool show)
+{
+    renderBotAim = show;
+}

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <thread>
+#include <cmath>
 
 template<> CNetwork* Ogre::Singleton<CNetwork>::msSingleton = nullptr;
 
@@ -336,4 +337,44 @@ void CNetwork::SendConsoleMessage(const std::string& message, bool printLocally,
     CUserInterface* ui = CUserInterface::getSingletonPtr();
     if (printLocally && ui)
         ui->AppendConsole(message, important);
+}
+
+bool CNetwork::Connect(const std::string&, int, int)
+{
+    return false;
+}
+
+bool CNetwork::Kick(int)
+{
+    return false;
+}
+
+bool CNetwork::Ban(int)
+{
+    return false;
+}
+
+bool CNetwork::ListPlayers()
+{
+    return false;
+}
+
+void CNetwork::SendChatMessage(const std::string&, bool)
+{
+}
+
+void CNetwork::SendConsoleCommand(const std::string&)
+{
+}
+
+void CNetwork::SendKill()
+{
+}
+
+bool CNetwork::SetUpdateRate(float rate)
+{
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return false;
+    sendInterval = 1.0f / rate;
+    return true;
 }

@@ -89,6 +89,23 @@ public:
     void SetRconPassword(const std::string& value) { rconPassword = value; }
     int GetPeerCount() const { return static_cast<int>(peers.size()); }
 
+    // Client side and server administration of the protocol; until its messages exist
+    // nothing is sent and every operation that would report success gives false.
+    bool Connect(const std::string& hostName, int port, int port2 = 0);
+    bool Kick(int slot);
+    bool Ban(int slot);
+    bool ListPlayers();
+    void SendChatMessage(const std::string& text, bool teamOnly);
+    void SendConsoleCommand(const std::string& command);
+    void SendKill();
+    // Sends per second of the snapshot and input timer; false for a rate that is not a
+    // positive number.
+    bool SetUpdateRate(float rate);
+    float GetSendInterval() const { return sendInterval; }
+    // The in-memory log of network messages ("Network.log"); null when it could not be made.
+    Ogre::Log* GetNetworkLog() const { return networkLog; }
+    float sendInterval = 0.03f;   // seconds between snapshots and input sends
+
     // Notifications that gameplay calls; they send only on a server.
     void NotifyEndGame(bool ended);
     void NotifyGameTime();

@@ -41,3 +41,18 @@ void CInput::SaveKeys(std::ostream& out) const
 {
     out << "[Keys]\n";
 }
+
+bool CInput::Bind(const std::string&, const std::string&)
+{
+    // No input or action names exist before the key bindings do.
+    return false;
+}
+
+bool CInput::UnbindInput(const std::string&)
+{
+    return false;
+}
+
+void CInput::UnBindAll()
+{
+}

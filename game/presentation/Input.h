@@ -5,6 +5,7 @@
 #include <OgreSingleton.h>
 
 #include <ostream>
+#include <string>
 
 class CustomConfigFile;
 
@@ -26,6 +27,12 @@ public:
     void LoadKeys(const CustomConfigFile& file);
     // Writes "[Keys]" and one line per bound input.
     void SaveKeys(std::ostream& out) const;
+    // Binds the input to the action (names ignore case); false for an unknown action or input.
+    bool Bind(const std::string& inputName, const std::string& actionName);
+    // Removes the input from every action; true when a binding was removed.
+    bool UnbindInput(const std::string& inputName);
+    // Clears the bindings of every action.
+    void UnBindAll();
 
     float mouseSensitivity = 1.0f;   // mouse speed factor
     float inEyesSensitivity = 0.2f;  // first-person look speed factor

@@ -39,11 +39,19 @@ public:
     void PlayEvent3D(int event, const Ogre::Vector3& position, const Ogre::Vector3& velocity, float volume);
 
     SoundListener* listener = nullptr;
+
+    // Master volume, 0..1; SetVolume clamps and stores it and is false without a device.
+    float GetVolume() const { return volume; }
+    bool SetVolume(float value);
+    // The sound designer's live link: none exists here, always false.
+    bool EnableNetEventSystem(int port);
+
     bool soundsEnabled = true;
     bool atmosphericSoundsEnabled = true;
 
 private:
     std::string soundDirectory;
+    float volume = 1.0f;
     bool menuLoopPlaying = false;
     bool ambiencePlaying = false;
 };

@@ -4,6 +4,7 @@
 #include "gameplay/Player.h"
 
 #include "app/Game.h"
+#include "network/Network.h"
 
 #include <OgreLogManager.h>
 
@@ -23,6 +24,7 @@ CUserInterface::CUserInterface()
         new Ogre::LogManager();
         ownsLogManager = true;
     }
+    BuildConsoleCommands();
     // In memory only, no file. The client also echoes it as debugger output; the dedicated
     // server's terminal gets each line once from messageLogged instead.
     const CGame* game = CGame::getSingletonPtr();
@@ -33,6 +35,14 @@ CUserInterface::CUserInterface()
 
 CUserInterface::~CUserInterface()
 {
+    if (showNetworkMessages)
+    {
+        // The network and its log may already be gone at shutdown.
+        const CNetwork* network = CNetwork::getSingletonPtr();
+        if (Ogre::Log* log = network ? network->GetNetworkLog() : nullptr)
+            log->removeListener(this);
+    }
+    DeleteConsoleCommands();
     if (consoleLog)
     {
         consoleLog->removeListener(this);

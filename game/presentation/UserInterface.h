@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/GameEnums.h"
+#include "presentation/ConsoleCommand.h"
 
 #include <OgreLog.h>
 #include "app/ManagerSingleton.h"
@@ -54,7 +55,85 @@ public:
     int maxConsoleHistory = 100;
     bool showNetworkMessages = false;
 
+    // The console table, sorted by name in byte order; built at construction.
+    void BuildConsoleCommands();
+    void DeleteConsoleCommands();
+    const std::vector<CConsoleCommand*>& GetConsoleCommands() const { return consoleCommands; }
+    // The entry of exactly this (lower-case) name, or null.
+    CConsoleCommand* FindConsoleCommand(const std::string& name) const;
+
+    // Executes one typed line and keeps it in the history.
+    void ParseConsoleInput(const std::string& line);
+    // Completion of the command word; empty when there is nothing to complete (the
+    // candidates are then listed under "Options:").
+    std::string AutoCompleteConsoleInput(const std::string& text);
+
+    // Shows a chat line and writes it to the console; a team line only reaches a local
+    // player of the sender's team.
+    void AddChatMessage(const std::string& name, const std::string& text, CPlayer* sender, bool teamOnly);
+    void ShowMemoryUsage(bool show) { memoryUsageShown = show; }
+    void ShowNetStats(bool show) { netStatsShown = show; }
+    void ShowNetGraph(bool show) { netGraphShown = show; }
+    bool IsMemoryUsageShown() const { return memoryUsageShown; }
+    bool IsNetStatsShown() const { return netStatsShown; }
+    bool IsNetGraphShown() const { return netGraphShown; }
+    // The physics has no remote debugger to connect to: always false.
+    bool NxConnect(std::vector<std::string>& args);
+
+    // Console handlers and apply hooks (args[0] the entry's name).
+    bool ConsoleAddBot(std::vector<std::string>& args);
+    bool ConsoleBan(std::vector<std::string>& args);
+    bool ConsoleBind(std::vector<std::string>& args);
+    bool ConsoleChangeColor(std::vector<std::string>& args);
+    bool ConsoleChangeTeam(std::vector<std::string>& args);
+    bool ConsoleConnect(std::vector<std::string>& args);
+    bool ConsoleDefaultBinds(std::vector<std::string>& args);
+    bool ConsoleDisconnect(std::vector<std::string>& args);
+    bool ConsoleEnforceRotations(std::vector<std::string>& args);
+    bool ConsoleFmodDesigner(std::vector<std::string>& args);
+    bool ConsoleGameMode(std::vector<std::string>& args);
+    bool ConsoleGenerateCache(std::vector<std::string>& args);
+    bool ConsoleGodMode(std::vector<std::string>& args);
+    bool ConsoleHelp(std::vector<std::string>& args);
+    bool ConsoleKick(std::vector<std::string>& args);
+    bool ConsoleKill(std::vector<std::string>& args);
+    bool ConsoleListBinds(std::vector<std::string>& args);
+    bool ConsoleListPlayers(std::vector<std::string>& args);
+    bool ConsoleListServers(std::vector<std::string>& args);
+    bool ConsoleMap(std::vector<std::string>& args);
+    bool ConsoleMirrorMap(std::vector<std::string>& args);
+    bool ConsoleProfile(std::vector<std::string>& args);
+    bool ConsoleQuit(std::vector<std::string>& args);
+    bool ConsoleRcon(std::vector<std::string>& args);
+    bool ConsoleRemoveBot(std::vector<std::string>& args);
+    bool ConsoleRestartRound(std::vector<std::string>& args);
+    bool ConsoleSay(std::vector<std::string>& args);
+    bool ConsoleSayTeam(std::vector<std::string>& args);
+    bool ConsoleShadowType(std::vector<std::string>& args);
+    bool ConsoleShowFps(std::vector<std::string>& args);
+    bool ConsoleShowMemoryUsage(std::vector<std::string>& args);
+    bool ConsoleShowNetGraph(std::vector<std::string>& args);
+    bool ConsoleShowNetStats(std::vector<std::string>& args);
+    bool ConsoleShowPhysicsStats(std::vector<std::string>& args);
+    bool ConsoleStartServer(std::vector<std::string>& args);
+    bool ConsoleUnbind(std::vector<std::string>& args);
+    bool ConsoleUnbindAll(std::vector<std::string>& args);
+    bool ConsoleUpdateRate(std::vector<std::string>& args);
+    bool ConsoleVersion(std::vector<std::string>& args);
+    bool ConsoleVolume(std::vector<std::string>& args);
+    bool ConsoleSetName(std::vector<std::string>& args);
+    bool ConsoleSetShowNames(std::vector<std::string>& args);
+    bool ConsoleSetRenderWaypoints(std::vector<std::string>& args);
+    bool ConsoleSetRenderBotAim(std::vector<std::string>& args);
+    bool ConsoleSetShowNetworkMessages(std::vector<std::string>& args);
+
 private:
+    bool Say(std::vector<std::string>& args, bool teamOnly);
+
+    std::vector<CConsoleCommand*> consoleCommands;
+    bool memoryUsageShown = false;
+    bool netStatsShown = false;
+    bool netGraphShown = false;
     std::deque<std::string> consoleLines;     // oldest first, colour codes removed
     std::deque<std::string> consoleHistory;   // typed lines, newest first
     Ogre::Log* consoleLog = nullptr;
