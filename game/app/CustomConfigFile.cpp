@@ -102,7 +102,19 @@ bool ParseConfigInt(const std::string& text, int& out)
 bool ParseConfigFloat(const std::string& text, float& out)
 {
     // Sign, digits with an optional fraction, optional exponent; nothing else.
-    size_t i = 0;
+    if (text.empty() || ScanDecimalNumber(text, 0) != text.size())
+        return false;
+    errno = 0;
+    const float value = std::strtof(text.c_str(), nullptr);
+    if (errno == ERANGE || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+size_t ScanDecimalNumber(const std::string& text, size_t start)
+{
+    size_t i = start;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
     size_t digits = 0;
@@ -115,26 +127,20 @@ bool ParseConfigFloat(const std::string& text, float& out)
             ++i, ++digits;
     }
     if (digits == 0)
-        return false;
+        return start;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
     {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        size_t expDigits = 0;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return false;
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < text.size() && IsDigit(text[j]))
+        {
+            while (j < text.size() && IsDigit(text[j]))
+                ++j;
+            i = j;
+        }
     }
-    if (i != text.size())
-        return false;
-    errno = 0;
-    const float value = std::strtof(text.c_str(), nullptr);
-    if (errno == ERANGE || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
+    return i;
 }
 
 bool ParseConfigBool(const std::string& text, bool& out)

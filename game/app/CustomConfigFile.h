@@ -28,6 +28,9 @@ private:
 bool ParseConfigInt(const std::string& text, int& out);
 bool ParseConfigFloat(const std::string& text, float& out);
 bool ParseConfigBool(const std::string& text, bool& out);
+// End of the decimal number that starts at `start`: sign, digits with an optional fraction
+// and an exponent that has digits. `start` when no digit is there.
+size_t ScanDecimalNumber(const std::string& text, size_t start);
 
 // Writes the file through a temporary file of mode 0600 renamed over it, so a crash
 // never leaves half a file and only the owner can read it. False on any failure.

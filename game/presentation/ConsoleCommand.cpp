@@ -1,6 +1,7 @@
 // Console entries: execution of commands and parameters, and the texts of values.
 #include "presentation/ConsoleCommand.h"
 
+#include "app/CustomConfigFile.h"
 #include "gameplay/Physics.h"
 #include "network/Network.h"
 #include "presentation/UserInterface.h"
@@ -211,34 +212,11 @@ float ParseConsoleReal(const std::string& text)
     size_t i = 0;
     while (i < text.size() && IsBlank(text[i]))
         ++i;
-    const size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.')
-    {
-        ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return 0.0f;
     // An exponent counts only when it has digits ("2e" reads as 2).
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        if (j < text.size() && IsDigit(text[j]))
-        {
-            while (j < text.size() && IsDigit(text[j]))
-                ++j;
-            i = j;
-        }
-    }
-    const std::string number = text.substr(start, i - start);
+    const size_t end = ScanDecimalNumber(text, i);
+    if (end == i)
+        return 0.0f;
+    const std::string number = text.substr(i, end - i);
     const double value = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(value) || value > FLT_MAX)
         return value < 0 ? -FLT_MAX : FLT_MAX;

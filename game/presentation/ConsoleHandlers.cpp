@@ -15,6 +15,7 @@
 #include <OgreLog.h>
 #include <OgreProfiler.h>
 
+#include <functional>
 #include <sstream>
 
 namespace
@@ -41,6 +42,15 @@ std::string JoinArguments(const std::vector<std::string>& args)
         text += args[i];
     }
     return text;
+}
+
+// Hands the flag args[1] reads as to the setter; false without an argument.
+bool ApplyFlag(const std::vector<std::string>& args, const std::function<void(bool)>& set)
+{
+    if (args.size() < 2)
+        return false;
+    set(ParseConsoleBool(args[1]));
+    return true;
 }
 
 // The pieces of a text between the separators; empty pieces are dropped.
@@ -110,34 +120,22 @@ bool CUserInterface::ConsoleUnbind(std::vector<std::string>& args)
 
 bool CUserInterface::ConsoleShowFps(std::vector<std::string>& args)
 {
-    if (args.size() < 2)
-        return false;
-    Game().SetShowFPS(ParseConsoleBool(args[1]));
-    return true;
+    return ApplyFlag(args, [](bool show) { Game().SetShowFPS(show); });
 }
 
 bool CUserInterface::ConsoleShowMemoryUsage(std::vector<std::string>& args)
 {
-    if (args.size() < 2)
-        return false;
-    ShowMemoryUsage(ParseConsoleBool(args[1]));
-    return true;
+    return ApplyFlag(args, [this](bool show) { ShowMemoryUsage(show); });
 }
 
 bool CUserInterface::ConsoleShowNetStats(std::vector<std::string>& args)
 {
-    if (args.size() < 2)
-        return false;
-    ShowNetStats(ParseConsoleBool(args[1]));
-    return true;
+    return ApplyFlag(args, [this](bool show) { ShowNetStats(show); });
 }
 
 bool CUserInterface::ConsoleShowNetGraph(std::vector<std::string>& args)
 {
-    if (args.size() < 2)
-        return false;
-    ShowNetGraph(ParseConsoleBool(args[1]));
-    return true;
+    return ApplyFlag(args, [this](bool show) { ShowNetGraph(show); });
 }
 
 bool CUserInterface::ConsoleProfile(std::vector<std::string>& args)

@@ -80,22 +80,22 @@ void CUserInterface::BuildConsoleCommands()
         t.push_back(new CConsoleCommand(name, handler, silent));
         return t.back();
     };
-    auto integer = [&t](const char* name, std::function<int*()> variable, ConsoleHandler hook = nullptr) {
-        t.push_back(new CConsoleParameterInt(name, std::move(variable), hook));
-        return t.back();
-    };
-    auto real = [&t](const char* name, std::function<float*()> variable, ConsoleHandler hook = nullptr) {
-        t.push_back(new CConsoleParameterReal(name, std::move(variable), hook));
-        return t.back();
-    };
-    auto text = [&t](const char* name, std::function<std::string*()> variable, ConsoleHandler hook = nullptr) {
-        CConsoleParameterString* entry = new CConsoleParameterString(name, std::move(variable), hook);
+    // A parameter of the variable's type, appended to the table.
+    auto parameter = [&t](auto* entry) {
         t.push_back(entry);
         return entry;
     };
-    auto flag = [&t](const char* name, std::function<bool*()> variable, ConsoleHandler hook = nullptr) {
-        t.push_back(new CConsoleParameterBool(name, std::move(variable), hook));
-        return t.back();
+    auto integer = [&](const char* name, std::function<int*()> variable, ConsoleHandler hook = nullptr) {
+        return parameter(new CConsoleParameterInt(name, std::move(variable), hook));
+    };
+    auto real = [&](const char* name, std::function<float*()> variable, ConsoleHandler hook = nullptr) {
+        return parameter(new CConsoleParameterReal(name, std::move(variable), hook));
+    };
+    auto text = [&](const char* name, std::function<std::string*()> variable, ConsoleHandler hook = nullptr) {
+        return parameter(new CConsoleParameterString(name, std::move(variable), hook));
+    };
+    auto flag = [&](const char* name, std::function<bool*()> variable, ConsoleHandler hook = nullptr) {
+        return parameter(new CConsoleParameterBool(name, std::move(variable), hook));
     };
 
     command("add_bot", &CUserInterface::ConsoleAddBot);
@@ -163,7 +163,7 @@ void CUserInterface::BuildConsoleCommands()
         return ui ? &ui->showNetworkMessages : nullptr;
     }, &CUserInterface::ConsoleSetShowNetworkMessages);
     command("show_physics_stats", &CUserInterface::ConsoleShowPhysicsStats);
-    t.push_back(new CConsoleParameterPhysx("show_shapes", kVisualizeCollisionShapes, nullptr));
+    parameter(new CConsoleParameterPhysx("show_shapes", kVisualizeCollisionShapes, nullptr));
     flag("sounds_enabled", Bind(&CSound::soundsEnabled));
     command("start_server", &CUserInterface::ConsoleStartServer);
     integer("team_frag_limit", Bind(&CGame::tdmFragLimit));
@@ -175,7 +175,7 @@ void CUserInterface::BuildConsoleCommands()
     command("volume", &CUserInterface::ConsoleVolume);
 
     for (const PhysicsParameterEntry& entry : kPhysicsParameters)
-        t.push_back(new CConsoleParameterPhysx(std::string("nx_") + entry.name, entry.number, nullptr));
+        parameter(new CConsoleParameterPhysx(std::string("nx_") + entry.name, entry.number, nullptr));
 
     std::sort(t.begin(), t.end(), CompareConsoleCommandNames);
 }
