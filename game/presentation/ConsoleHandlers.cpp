@@ -249,19 +249,31 @@ bool CUserInterface::ConsoleKill(std::vector<std::string>&)
         Network().SendKill();
         return true;
     }
-    // Killing the local player comes with the players' damage and death.
-    return false;
+    // False when the player was dead already.
+    return player->Kill();
 }
 
 bool CUserInterface::ConsoleChangeTeam(std::vector<std::string>& args)
 {
-    if (Game().GetGameState() != PLAY || args.size() != 2)
+    CGame& game = Game();
+    if (game.GetGameState() != PLAY || args.size() != 2)
         return false;
-    if (!ConsoleKeywordMatch(args[1], "red") && !ConsoleKeywordMatch(args[1], "blue") &&
-        !ConsoleKeywordMatch(args[1], "none") && !ConsoleKeywordMatch(args[1], "neutral"))
+    int team;
+    if (ConsoleKeywordMatch(args[1], "red"))
+        team = RED;
+    else if (ConsoleKeywordMatch(args[1], "blue"))
+        team = BLUE;
+    else if (ConsoleKeywordMatch(args[1], "none"))
+        team = NONE;
+    else if (ConsoleKeywordMatch(args[1], "neutral"))
+        team = NEUTRAL;
+    else
         return false;
-    // Joining a team comes with the players' team operations.
-    return false;
+    // A side the mode does not have changes nothing and is reported so.
+    if (!game.IsTeamAllowed(team))
+        return false;
+    game.ChangeTeam(team);
+    return true;
 }
 
 bool CUserInterface::ConsoleShadowType(std::vector<std::string>& args)
@@ -410,8 +422,10 @@ bool CUserInterface::ConsoleGodMode(std::vector<std::string>& args)
     const boost::shared_ptr<CPlayer> player = Game().GetLocalPlayer().lock();
     if (!player || network.IsConnected())
         return false;
-    // Invulnerability comes with the players' damage rules.
-    return false;
+    const bool on = ParseConsoleBool(args[1]);
+    player->SetGodMode(on);
+    AppendConsole(on ? "You are now a god!" : "You have been reduced to a mere mortal", false);
+    return true;
 }
 
 bool CUserInterface::ConsoleShowPhysicsStats(std::vector<std::string>&)

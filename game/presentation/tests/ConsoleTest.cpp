@@ -5,6 +5,7 @@
 
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/ConsoleCommand.h"
 #include "presentation/Input.h"
@@ -328,6 +329,35 @@ TEST_F(ConsoleTest, MapLoadsAndRestartsTheStateInTheGivenMode)
     // A map that cannot be loaded leaves the current one.
     EXPECT_EQ(Type("map no-such-map tdm"), (Lines{"map failed"}));
     EXPECT_EQ(game->world->GetCurrentMapName(), "ctf-classic");
+}
+
+TEST_F(ConsoleTest, LocalPlayerCommands)
+{
+    ASSERT_TRUE(game->ChangeMap("dm-firstblood"));
+    game->SetGameState(PLAY);
+    EXPECT_EQ(Type("kill"), (Lines{"kill executed successfully"}));   // nobody to kill yet
+    EXPECT_EQ(Type("god_mode 1"), (Lines{"god_mode failed"}));
+    EXPECT_EQ(Type("change_team RED"), (Lines{"change_team failed"}));   // no sides in a deathmatch
+    EXPECT_EQ(Type("change_team NEUTRAL").back(), "change_team executed successfully");
+    const boost::shared_ptr<CPlayer> player = game->GetLocalPlayer().lock();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->team, NEUTRAL);
+    EXPECT_TRUE(player->IsAlive());
+
+    EXPECT_EQ(Type("god_mode"), (Lines{"god_mode failed"}));
+    EXPECT_EQ(Type("god_mode yes"), (Lines{"You are now a god!", "god_mode executed successfully"}));
+    EXPECT_TRUE(player->godMode);
+    EXPECT_EQ(Type("god_mode 0"), (Lines{"You have been reduced to a mere mortal", "god_mode executed successfully"}));
+    EXPECT_FALSE(player->godMode);
+
+    const Lines first = Type("kill");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), "kill executed successfully");
+    EXPECT_FALSE(player->IsAlive());
+    EXPECT_EQ(Type("kill"), (Lines{"kill failed"}));
+
+    EXPECT_EQ(Type("change_team none").back(), "change_team executed successfully");
+    EXPECT_TRUE(game->GetLocalPlayer().expired());
 }
 
 TEST_F(ConsoleTest, GameModeRestartsPlay)
