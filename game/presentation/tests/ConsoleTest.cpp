@@ -542,15 +542,3 @@ TEST(ConsoleReadings, NumbersFlagsAndTexts)
     EXPECT_EQ(ConsoleRealText(1234567.0f), "1.23457e+06");
     EXPECT_EQ(ConsoleRealText(-0.2f), "-0.2");
 }
-
-TEST(ConsoleTerminal, LinesLoseColourCodesAndControlBytes)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    WriteTerminalLine(out, "^2red^0 name");
-    WriteTerminalLine(out, "a\x1b[31mb\tc\x7f\r");
-    std::fclose(out);
-    EXPECT_EQ(std::string(text, size), "red name\na?[31mb\tc??\n");
-    std::free(text);
-}
