@@ -279,3 +279,99 @@ TEST(ServerProcess, StartedFromTheWrongFolderFailsWithOneLine)
     EXPECT_FALSE(std::filesystem::exists(dir.File("tarn.log")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg")));
 }
+
+namespace
+{
+// Starts the server with the descriptor as its standard input (-1: standard input closed).
+// The child inherits this process's descriptor 0, which is lent for the start and restored.
+Process StartWithInput(const std::vector<std::string>& args, const TestRunDirectory& dir, int input)
+{
+    const int saved = dup(0);
+    if (input >= 0)
+        dup2(input, 0);
+    else
+        close(0);
+    Process p = Start(args, dir);
+    dup2(saved, 0);
+    close(saved);
+    return p;
+}
+
+// Writes all of the text; false when the reader went away.
+bool WriteAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();)
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}
+
+TEST(ServerProcess, ConsoleLinesFromStandardInputAndQuitSavesTheConfiguration)
+{
+    signal(SIGPIPE, SIG_IGN);
+    TestRunDirectory dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Process p = StartWithInput({"-port=" + std::to_string(FreeUdpPort())}, dir, fds[0]);
+    close(fds[0]);
+    const std::string atLimit(64 * 1024, 'y');
+    const std::string input = "time_limit 7\n"
+                              "bogus\r\n" +
+                              std::string(1 << 20, 'x') + "\n" +          // dropped: too long
+                              atLimit + "\n" + atLimit + "z\n" +         // the second is dropped
+                              std::string("frag\0limit \xff\xfe", 14) + "\n"
+                              "say \"unbalanced ${${${ \xc3(\n"
+                              "add_bot ${${${\n"
+                              "connect ${a:${b}}\n"
+                              "start_server port=${port}\n"
+                              "\n"
+                              "quit\n";
+    EXPECT_TRUE(WriteAll(fds[1], input));
+    close(fds[1]);
+    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+
+    const std::vector<std::string> lines = Lines(ReadFile(p.out));
+    const auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count("time_limit changed from \"30\" to \"7\""), 1) << ReadFile(p.out);
+    EXPECT_EQ(count("Unknown command: bogus"), 1);
+    EXPECT_EQ(count("Unknown command: " + atLimit), 1);
+    EXPECT_EQ(count("Unknown command: frag?limit"), 1);
+    EXPECT_EQ(count("quit executed successfully"), 1);
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.find("xxxx"), std::string::npos) << "a dropped line ran";
+        EXPECT_EQ(line.find(atLimit + "z"), std::string::npos) << "a dropped line ran";
+    }
+    EXPECT_NE(ReadFile(dir.File("server.cfg")).find("TimeLimit=7"), std::string::npos);
+}
+
+TEST(ServerProcess, EndOfStandardInputKeepsTheServerHosting)
+{
+    struct Case
+    {
+        const char* name;
+        bool closed;   // closed at start, else /dev/null
+    };
+    for (const Case& c : {Case{"closed", true}, Case{"/dev/null", false}})
+    {
+        SCOPED_TRACE(c.name);
+        TestRunDirectory dir;
+        const int port = FreeUdpPort();
+        const int null = c.closed ? -1 : open("/dev/null", O_RDONLY);
+        Process p = StartWithInput({"-port=" + std::to_string(port)}, dir, null);
+        if (null >= 0)
+            close(null);
+        ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status;
+        EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the server ended with its input";
+        kill(p.pid, SIGTERM);
+        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        EXPECT_NE(ReadFile(p.out).find("Shutting down server."), std::string::npos);
+    }
+}

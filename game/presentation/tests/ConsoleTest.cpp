@@ -1,6 +1,6 @@
 // The console on a whole headless game: its table, typed lines and what they print,
 // completion, and hostile lines.
-#include "TestRunDirectory.h"
+#include "HeadlessGame.h"
 #include "TestSockets.h"
 
 #include "gameplay/GameMode.h"
@@ -11,7 +11,6 @@
 #include "presentation/Input.h"
 #include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
-#include "server/DedicatedGame.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +26,14 @@ namespace
 {
 typedef std::vector<std::string> Lines;
 
-// The dedicated server's object without its map and hosting.
-class ConsoleGame : public CDedicatedGame
-{
-public:
-    ConsoleGame() : CDedicatedGame(0) {}
-    void PostInitialise() override { world->CreateGrid(10, 10); }
-};
-
-class ConsoleTest : public ::testing::Test
+class ConsoleTest : public GameTest
 {
 protected:
     void SetUp() override
     {
-        game.reset(new ConsoleGame());
-        ASSERT_TRUE(game->Setup(false));
-        game->SetClockSource([this] { return now; });
-        game->Frame();
+        GameTest::SetUp();
         ui = game->userInterface.get();
     }
-    void TearDown() override { game.reset(); }
 
     // The console lines one typed line prints.
     Lines Type(const std::string& line)
@@ -77,10 +64,7 @@ protected:
         return names;
     }
 
-    TestRunDirectory dir;
-    std::unique_ptr<ConsoleGame> game;
     CUserInterface* ui = nullptr;
-    unsigned long now = 0;
 };
 
 const CConsoleParameter* AsParameter(const CConsoleCommand* entry)
