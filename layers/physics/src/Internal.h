@@ -77,6 +77,10 @@ struct SceneData
 
     unsigned nextSerial = 1;
     std::map<unsigned, Actor*> actors;   // by serial: iteration follows creation
+    // The same, limited to the actors each step walks: those that can move, and triggers.
+    // A map's static blocks outnumber them by far.
+    std::map<unsigned, Actor*> movingActors;
+    std::map<unsigned, Actor*> triggerActors;
     std::vector<Actor*> pendingActors;   // released during dispatch
     std::vector<Joint*> joints;
     std::vector<Joint*> pendingJoints;

@@ -353,6 +353,8 @@ void SceneData::DestroyActor(Actor* actor)
                         contactEvents.end());
     RemoveFromWorld(*a);
     actors.erase(a->serial);
+    movingActors.erase(a->serial);
+    triggerActors.erase(a->serial);
     delete a->body;
     if (a->ownsShape)
         delete a->shape;
@@ -537,7 +539,7 @@ struct TriggerCollector : public btCollisionWorld::ContactResultCallback
 void SceneData::CollectTriggers()
 {
     std::set<std::pair<unsigned, unsigned>> now;
-    for (auto& entry : actors)
+    for (auto& entry : triggerActors)
     {
         ActorData* t = entry.second->data;
         if (!t->trigger || !Live(t))
@@ -813,6 +815,10 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->userData = desc.userData;
     a->owner = actor;
     d.actors[a->serial] = actor;
+    if (!isStatic)
+        d.movingActors[a->serial] = actor;
+    if (a->trigger)
+        d.triggerActors[a->serial] = actor;
     d.AddToWorld(*a);
     return actor;
 }
@@ -973,7 +979,7 @@ void Scene::Simulate(float dt)
         d.world->computeOverlappingPairs();
         return;
     }
-    for (auto& entry : d.actors)
+    for (auto& entry : d.movingActors)
     {
         ActorData* a = entry.second->data;
         if (!a->isStatic)
@@ -983,7 +989,7 @@ void Scene::Simulate(float dt)
     d.ApplyJointSprings(dt);
     d.world->stepSimulation(dt, 0);
     const btScalar maxW = d.desc.maxAngularVelocity;
-    for (auto& entry : d.actors)
+    for (auto& entry : d.movingActors)
     {
         ActorData* a = entry.second->data;
         if (a->isStatic || a->kinematic)
