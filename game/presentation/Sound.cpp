@@ -1,6 +1,9 @@
 // The sound manager.
 #include "presentation/Sound.h"
 
+#include <algorithm>
+#include <cmath>
+
 template<> CSound* Ogre::Singleton<CSound>::msSingleton = nullptr;
 
 CSound::CSound() = default;
@@ -23,9 +26,7 @@ void CSound::PlayEvent3D(int event, const Ogre::Vector3& position, const Ogre::V
 
 bool CSound::SetVolume(float value)
 {
-    volume = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    if (volume != volume)
-        volume = 0.0f;
+    volume = std::isnan(value) ? 0.0f : std::min(1.0f, std::max(0.0f, value));
     // No device plays the sound bank yet.
     return false;
 }
