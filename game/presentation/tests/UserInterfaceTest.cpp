@@ -1,4 +1,5 @@
 // The console's line store: lines kept from "Console.log", their limit, levels and capture.
+#include "network/Network.h"
 #include "presentation/UserInterface.h"
 
 #include <OgreLogManager.h>
@@ -55,4 +56,25 @@ TEST(UserInterfaceConsole, GameModeAndTeamTexts)
     EXPECT_EQ(CUserInterface::GetTeamName(RED), "^2red team^0");
     EXPECT_EQ(CUserInterface::GetTeamName(9), "^1default^0");
     EXPECT_EQ(StripColorCodes("^9a^^1b^"), "^9a^b^");
+}
+
+TEST(UserInterfaceConsole, NetworkMessagesReachTheConsoleOnlyWhileShown)
+{
+    CUserInterface ui;
+    CNetwork network;
+    Ogre::Log* log = network.GetNetworkLog();
+    ASSERT_NE(log, nullptr);
+    std::vector<std::string> on{"show_network_messages", "1"};
+    std::vector<std::string> off{"show_network_messages", "no"};
+    log->logMessage("before");
+    EXPECT_TRUE(ui.ConsoleSetShowNetworkMessages(on));
+    EXPECT_TRUE(ui.ConsoleSetShowNetworkMessages(on));   // already on: registered once
+    log->logMessage("^3while");
+    EXPECT_TRUE(ui.ConsoleSetShowNetworkMessages(off));
+    log->logMessage("after");
+    EXPECT_EQ(ui.GetConsoleText(), std::deque<std::string>{"while"});
+    EXPECT_FALSE(ui.showNetworkMessages);
+    // Left on: the network and its log go first, as at shutdown, and the interface's
+    // destructor leaves the gone log alone.
+    EXPECT_TRUE(ui.ConsoleSetShowNetworkMessages(on));
 }
