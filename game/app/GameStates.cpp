@@ -2,6 +2,7 @@
 #include "app/Game.h"
 
 #include "app/WindowSystem.h"
+#include "gameplay/Block.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
@@ -15,6 +16,8 @@
 #include "world/World.h"
 
 #include <Ogre.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -264,6 +267,33 @@ void CGame::PrepareLightMaps()
     for (Ogre::Entity* entity : world->GetWorldEntities())
         for (unsigned i = 0; i < entity->getNumSubEntities(); ++i)
             lightMapWork.push_back(entity->getSubEntity(i));
+    // Blocks chunk by chunk, so that the blocks of one chunk share pages; each block gets a mesh of
+    // its own, whose light-map coordinates can be rewritten.
+    const int chunk = std::max(1, world->GetChunkSize());
+    const int width = world->GetWidth(), height = world->GetHeight();
+    for (int cx = 0; cx < (width + chunk - 1) / chunk; ++cx)
+    {
+        for (int cy = 0; cy < (height + chunk - 1) / chunk; ++cy)
+        {
+            for (int x = cx * chunk; x < std::min(width, (cx + 1) * chunk); ++x)
+            {
+                for (int y = cy * chunk; y < std::min(height, (cy + 1) * chunk); ++y)
+                {
+                    CSquare* square = world->GetSquare(x, y);
+                    if (!square)
+                        continue;
+                    for (CEntity* entity : square->CollectEntities())
+                    {
+                        if (CBlock* block = dynamic_cast<CBlock*>(entity))
+                            block->MakeMeshUnique();
+                        if (Ogre::Entity* drawn = entity->GetOgreEntity())
+                            for (unsigned i = 0; i < drawn->getNumSubEntities(); ++i)
+                                lightMapWork.push_back(drawn->getSubEntity(i));
+                    }
+                }
+            }
+        }
+    }
     lightMapWorkTotal = static_cast<int>(lightMapWork.size());
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Game.h"
 #include "world/MaterialUtilities.h"
+#include "world/VoxelLightMap.h"
 
 #include <OgreEntity.h>
 #include <OgreMaterialManager.h>
@@ -228,8 +229,23 @@ void CEntity::SetInScene(bool in)
 
 void CEntity::UpdateLighting()
 {
-    // Relighting samples the voxel light map's brightness, which the light-baking work adds;
-    // until it can be sampled the materials keep their own light.
+    // Baked light reaches moving things through the voxel light map: in full shadow they keep a
+    // fifth of their brightness.
+    CGame* game = CGame::getSingletonPtr();
+    if (!ogreEntity || !game || game->shadowType != SHADOW_STATIC)
+        return;
+    const CVoxelLightMap* voxels = CVoxelLightMap::getSingletonPtr();
+    const float factor = voxels ? voxels->GetLightFactor(GetCenterPosition()) : 1.0f;
+    const float b = factor * 0.8f + 0.2f;
+    for (unsigned i = 0; i < ogreEntity->getNumSubEntities(); ++i)
+    {
+        const Ogre::MaterialPtr& material = ogreEntity->getSubEntity(i)->getMaterial();
+        Ogre::Technique* technique = material ? material->getTechnique("Default") : nullptr;
+        if (!technique || technique->getNumPasses() == 0)
+            continue;
+        Ogre::Pass* pass = technique->getPass(0);
+        pass->setDiffuse(Ogre::ColourValue(b, b, b, pass->getDiffuse().a));
+    }
 }
 
 void CEntity::SyncRagdollBones()

@@ -135,6 +135,16 @@ std::string CUserInterface::GetTeamName(int team)
 
 void CUserInterface::Update(float)
 {
+    if (lightmapsAnswerIn > 0)
+    {
+        --lightmapsAnswerIn;
+    }
+    else if (lightmapsAnswerIn == 0)
+    {
+        lightmapsAnswerIn = -1;
+        if (CGame* game = CGame::getSingletonPtr())
+            game->CreateLightMaps(true);
+    }
 }
 
 void CUserInterface::UpdateHud()
@@ -143,6 +153,7 @@ void CUserInterface::UpdateHud()
 
 void CUserInterface::OnGameStateChanged()
 {
+    lightmapsAnswerIn = -1;
 }
 
 void CUserInterface::ShowSelectTeam()
@@ -151,6 +162,8 @@ void CUserInterface::ShowSelectTeam()
 
 void CUserInterface::ShowLightmapsPopup()
 {
+    Ogre::LogManager::getSingleton().logMessage("No light maps cached for this map: generating them");
+    lightmapsAnswerIn = 1;
 }
 
 std::string MakeColorCode(int index)

@@ -48,7 +48,11 @@ public:
     void UpdateHud();
     void OnGameStateChanged();
     void ShowSelectTeam();
+    // Asks whether to bake the light maps of the entered map. Until the question has a document
+    // of its own, the answer is "generate", given by the Update after the next one (as soon as a
+    // click could come); a state change drops it.
     void ShowLightmapsPopup();
+    bool IsLightmapsAnswerPending() const { return lightmapsAnswerIn >= 0; }
 
     int waitForKeyPress = -1;
     int maxConsoleLines = 100;
@@ -141,6 +145,7 @@ private:
     bool capturing = false;
     bool ownsLogManager = false;
     bool terminalOutput = false;   // the dedicated server: console lines go to standard output
+    int lightmapsAnswerIn = -1;   // Updates before the light-map answer; -1 when none is pending
 };
 
 // "^" followed by the digit of the index.

@@ -68,6 +68,8 @@ public:
     int GetHeight() const { return height; }
     float GetSquareSize() const { return squareSize; }
     float GetWallHeight() const { return wallHeight; }
+    // Squares on a side of one chunk of the static geometry.
+    int GetChunkSize() const { return chunkSize; }
     std::vector<CSquare>& GetSquares() { return squares; }
     // Index of a square of this grid, -1 for another pointer.
     int GetSquareIndex(const CSquare* square) const;

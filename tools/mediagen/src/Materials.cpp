@@ -24,12 +24,20 @@ varying vec4 vShadow;
 varying vec3 vNormal;
 varying vec3 vLight;
 varying vec2 vUv;
+varying vec2 vUv1;
 void main()
 {
+#ifdef BAKE
+    // Rasterised at the surface's light-map coordinates: each texel of its rectangle receives the
+    // light term of the surface point it stands for.
+    gl_Position = vec4(gl_MultiTexCoord1.xy * 2.0 - 1.0, 0.0, 1.0);
+#else
     gl_Position = worldViewProj * gl_Vertex;
+#endif
     vNormal = gl_Normal;
     vLight = lightPos.xyz - gl_Vertex.xyz * lightPos.w;
     vUv = gl_MultiTexCoord0.xy;
+    vUv1 = gl_MultiTexCoord1.xy;
 #ifdef SHADOWED
     vec4 worldPos = world * gl_Vertex;
     vShadow = texViewProj * worldPos;
@@ -103,34 +111,49 @@ vec3 Lighting()
 }
 )";
 
-const char* TintMain = R"(
-void main()
+// One program for every look: "shade" 0 tints where the texture is transparent, 1 blends by the
+// texture's alpha, 2 glows unlit. With LIGHTMAPPED the light term comes from the baked light-map page
+// (stored halved, so that terms above 1 fit); with BAKE it is what the program writes into the page.
+const char* ColorBlendMain = R"(
+uniform float shade;
+#ifdef LIGHTMAPPED
+uniform sampler2D lightMap;
+varying vec2 vUv1;
+vec3 Light()
 {
-    vec4 tex = texture2D(diffuseMap, vUv);
-    vec3 tint = BlendColor * (0.2 + 1.6 * tex.rgb);
-    vec3 base = mix(tint, tex.rgb, tex.a);
-    vec3 col = base * Lighting() * surfaceDiffuse.rgb;
-    col += Highlight * (vec3(0.35) + 0.65 * BlendColor);
-    gl_FragColor = vec4(col, surfaceDiffuse.a);
+    return 2.0 * texture2D(lightMap, vUv1).rgb;
 }
-)";
-
-const char* AlphaMain = R"(
-void main()
+#else
+vec3 Light()
 {
-    vec4 tex = texture2D(diffuseMap, vUv);
-    vec3 col = tex.rgb * BlendColor * Lighting() * surfaceDiffuse.rgb;
-    col += Highlight * (vec3(0.35) + 0.65 * BlendColor) * tex.a;
-    gl_FragColor = vec4(col, tex.a * surfaceDiffuse.a);
+    return Lighting();
 }
-)";
-
-const char* GlowMain = R"(
+#endif
 void main()
 {
+#ifdef BAKE
+    gl_FragColor = vec4(0.5 * Lighting(), 1.0);
+#else
     vec4 tex = texture2D(diffuseMap, vUv);
-    vec3 col = tex.rgb * BlendColor * (1.0 + Highlight);
-    gl_FragColor = vec4(col, min(1.0, tex.a * surfaceDiffuse.a * (1.0 + Highlight)));
+    vec3 glow = vec3(0.35) + 0.65 * BlendColor;
+    if (shade > 1.5)
+    {
+        vec3 col = tex.rgb * BlendColor * (1.0 + Highlight);
+        gl_FragColor = vec4(col, min(1.0, tex.a * surfaceDiffuse.a * (1.0 + Highlight)));
+    }
+    else if (shade > 0.5)
+    {
+        vec3 col = tex.rgb * BlendColor * Light() * surfaceDiffuse.rgb;
+        gl_FragColor = vec4(col + Highlight * glow * tex.a, tex.a * surfaceDiffuse.a);
+    }
+    else
+    {
+        vec3 tint = BlendColor * (0.2 + 1.6 * tex.rgb);
+        vec3 base = mix(tint, tex.rgb, tex.a);
+        vec3 col = base * Light() * surfaceDiffuse.rgb;
+        gl_FragColor = vec4(col + Highlight * glow, surfaceDiffuse.a);
+    }
+#endif
 }
 )";
 
@@ -175,6 +198,120 @@ void main()
 }
 )";
 
+// The light-map compositor's passes over a freshly rendered page (point sampled, one texel apart).
+const char* QuadVertex = R"(#version 120
+uniform mat4 worldViewProj;
+varying vec2 uv;
+void main()
+{
+    gl_Position = worldViewProj * gl_Vertex;
+    uv = gl_MultiTexCoord0.xy;
+}
+)";
+
+// Texels no surface reached (alpha 0) take the mean of their reached neighbours, one ring per pass.
+const char* FillFragment = R"(#version 120
+uniform sampler2D page;
+uniform vec4 texelSize;
+varying vec2 uv;
+void main()
+{
+    vec4 centre = texture2D(page, uv);
+    if (centre.a > 0.0)
+    {
+        gl_FragColor = centre;
+        return;
+    }
+    vec4 sum = vec4(0.0);
+    for (int y = -1; y <= 1; ++y)
+    {
+        for (int x = -1; x <= 1; ++x)
+        {
+            vec4 n = texture2D(page, uv + vec2(float(x), float(y)) * texelSize.xy);
+            if (n.a > 0.0)
+                sum += vec4(n.rgb, 1.0);
+        }
+    }
+    gl_FragColor = sum.a > 0.0 ? vec4(sum.rgb / sum.a, 1.0) : vec4(0.0);
+}
+)";
+
+// A 3 x 3 box blur of the reached texels; unreached ones stay unreached.
+const char* BoxBlurFragment = R"(#version 120
+uniform sampler2D page;
+uniform vec4 texelSize;
+varying vec2 uv;
+void main()
+{
+    vec4 centre = texture2D(page, uv);
+    vec4 sum = vec4(0.0);
+    for (int y = -1; y <= 1; ++y)
+    {
+        for (int x = -1; x <= 1; ++x)
+        {
+            vec4 n = texture2D(page, uv + vec2(float(x), float(y)) * texelSize.xy);
+            if (n.a > 0.0)
+                sum += vec4(n.rgb, 1.0);
+        }
+    }
+    gl_FragColor = sum.a > 0.0 ? vec4(sum.rgb / sum.a, centre.a) : centre;
+}
+)";
+
+std::string CompositorPassMaterial(const std::string& name, const std::string& program)
+{
+    return "material " + name +
+           "\n{\n    technique\n    {\n        pass\n        {\n"
+           "            lighting off\n            depth_check off\n            depth_write off\n"
+           "            cull_hardware none\n"
+           "            vertex_program_ref Tarn/QuadVP\n            {\n            }\n"
+           "            fragment_program_ref " + program + "\n            {\n            }\n"
+           "            texture_unit\n            {\n                filtering none\n"
+           "                tex_address_mode clamp\n            }\n        }\n    }\n}\n\n";
+}
+
+std::string CompositorScript()
+{
+    std::ostringstream s;
+    s << "// The light-map page compositor: the page drawn as it is, then its clean-up passes.\n"
+         "compositor RenderQuad\n{\n    technique\n    {\n        target_output\n        {\n"
+         "            input none\n            pass render_quad\n            {\n"
+         "                material TextureCompositor/RenderQuad\n            }\n        }\n    }\n}\n\n";
+    // Four rings of filling, between two targets in turn.
+    s << "compositor FillInvalidPixelsExpand\n{\n    technique\n    {\n"
+         "        texture rt0 target_width target_height PF_A8R8G8B8\n"
+         "        texture rt1 target_width target_height PF_A8R8G8B8\n"
+         "        target rt0\n        {\n            input previous\n        }\n";
+    const char* order[][2] = {{"rt1", "rt0"}, {"rt0", "rt1"}, {"rt1", "rt0"}};
+    for (const auto& step : order)
+        s << "        target " << step[0] << "\n        {\n            input none\n"
+          << "            pass render_quad\n            {\n"
+             "                material TextureCompositor/FillInvalidPixels\n"
+             "                input 0 " << step[1] << "\n            }\n        }\n";
+    s << "        target_output\n        {\n            input none\n            pass render_quad\n            {\n"
+         "                material TextureCompositor/FillInvalidPixels\n                input 0 rt1\n"
+         "            }\n        }\n    }\n}\n\n";
+    s << "compositor BoxBlur\n{\n    technique\n    {\n"
+         "        texture rt0 target_width target_height PF_A8R8G8B8\n"
+         "        target rt0\n        {\n            input previous\n        }\n"
+         "        target_output\n        {\n            input none\n            pass render_quad\n            {\n"
+         "                material TextureCompositor/BoxBlur\n                input 0 rt0\n"
+         "            }\n        }\n    }\n}\n\n";
+    return s.str();
+}
+
+std::string CompositorProgramScript()
+{
+    std::ostringstream s;
+    s << "vertex_program Tarn/QuadVP glsl\n{\n    source tarn_quad.vert\n    default_params\n    {\n"
+         "        param_named_auto worldViewProj worldviewproj_matrix\n    }\n}\n\n";
+    for (const char* name : {"Fill", "BoxBlur"})
+        s << "fragment_program Tarn/" << name << "FP glsl\n{\n    source tarn_" << (std::string(name) == "Fill" ? "fill" : "boxblur")
+          << ".frag\n    default_params\n    {\n        param_named page int 0\n"
+             "        param_named_auto texelSize inverse_texture_size 0\n    }\n}\n\n";
+    return s.str();
+}
+
 std::string EngineProgramScript()
 {
     std::ostringstream s;
@@ -203,10 +340,30 @@ std::string EngineProgramScript()
     return s.str();
 }
 
+// The parameters every look's fragment program declares.
+std::string LookParams(bool shadowed, bool lightMapped)
+{
+    std::ostringstream s;
+    s << "    default_params\n    {\n"
+         "        param_named diffuseMap int 0\n"
+      << (shadowed ? "        param_named shadowMap int 1\n" : "")
+      << (lightMapped ? "        param_named lightMap int 1\n" : "")
+      << "        param_named BlendColor float3 1 1 1\n"
+         "        param_named Highlight float 0\n"
+         "        param_named shade float 0\n"
+      << (lightMapped ? "" : "        param_named_auto lightDiffuse light_diffuse_colour 0\n"
+                             "        param_named_auto ambient ambient_light_colour\n")
+      << "        param_named_auto surfaceDiffuse surface_diffuse_colour\n    }\n";
+    return s.str();
+}
+
 std::string ProgramScript()
 {
     std::ostringstream s;
     s << "// GLSL programs of the game's materials.\n";
+    const char* shadowParams = "        param_named_auto world world_matrix\n"
+                               "        param_named_auto texViewProj texture_viewproj_matrix 0\n"
+                               "        param_named_auto lightDirection light_direction 0\n";
     for (const bool shadowed : {false, true})
     {
         const std::string suffix = shadowed ? "Shadow" : "";
@@ -214,29 +371,30 @@ std::string ProgramScript()
           << (shadowed ? "    preprocessor_defines SHADOWED\n" : "")
           << "    default_params\n    {\n"
              "        param_named_auto worldViewProj worldviewproj_matrix\n"
-             "        param_named_auto lightPos light_position_object_space 0\n";
-        if (shadowed)
-            s << "        param_named_auto world world_matrix\n"
-                 "        param_named_auto texViewProj texture_viewproj_matrix 0\n"
-                 "        param_named_auto lightDirection light_direction 0\n";
-        s << "    }\n}\n\n";
-        for (const char* fp : {"Tint", "Alpha", "Glow"})
-        {
-            std::string file = std::string("tarn_") + fp + ".frag";
-            for (char& c : file)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            s << "fragment_program Tarn/" << fp << suffix << "FP glsl\n{\n    source " << file << "\n"
-              << (shadowed ? "    preprocessor_defines SHADOWED\n" : "")
-              << "    default_params\n    {\n"
-                 "        param_named diffuseMap int 0\n"
-              << (shadowed ? "        param_named shadowMap int 1\n" : "")
-              << "        param_named BlendColor float3 1 1 1\n"
-                 "        param_named Highlight float 0\n"
-                 "        param_named_auto lightDiffuse light_diffuse_colour 0\n"
-                 "        param_named_auto ambient ambient_light_colour\n"
-                 "        param_named_auto surfaceDiffuse surface_diffuse_colour\n    }\n}\n\n";
-        }
+             "        param_named_auto lightPos light_position_object_space 0\n"
+          << (shadowed ? shadowParams : "") << "    }\n}\n\n";
     }
+    s << "fragment_program ColorBlend glsl\n{\n    source tarn_colorblend.frag\n" << LookParams(false, false)
+      << "}\n\n";
+    s << "fragment_program ShadowColorBlend glsl\n{\n    source tarn_colorblend.frag\n"
+         "    preprocessor_defines LIGHTMAPPED\n"
+      << LookParams(false, true) << "}\n\n";
+    s << "fragment_program Tarn/ColorBlendShadowFP glsl\n{\n    source tarn_colorblend.frag\n"
+         "    preprocessor_defines SHADOWED\n"
+      << LookParams(true, false) << "}\n\n";
+    // The light-map receiver: rasterised at the second coordinate set, shadowed by the light's
+    // shadow texture (the only texture unit of its pass).
+    s << "vertex_program Tarn/BakeVP glsl\n{\n    source tarn_lit.vert\n"
+         "    preprocessor_defines SHADOWED;BAKE\n"
+         "    default_params\n    {\n"
+         "        param_named_auto lightPos light_position_object_space 0\n"
+      << shadowParams << "    }\n}\n\n";
+    s << "fragment_program Tarn/BakeFP glsl\n{\n    source tarn_colorblend.frag\n"
+         "    preprocessor_defines SHADOWED;BAKE\n"
+         "    default_params\n    {\n"
+         "        param_named shadowMap int 0\n"
+         "        param_named_auto lightDiffuse light_diffuse_colour 0\n"
+         "        param_named_auto ambient ambient_light_colour\n    }\n}\n\n";
     s << "vertex_program Tarn/CasterVP glsl\n{\n    source tarn_caster.vert\n    default_params\n    {\n"
          "        param_named_auto worldViewProj worldviewproj_matrix\n"
          "        param_named_auto world world_matrix\n"
@@ -245,8 +403,13 @@ std::string ProgramScript()
     return s.str();
 }
 
-std::string Pass(const std::string& header, const std::string& fp, const std::string& texture,
-                 const MaterialOptions& o, bool programs, bool manualTint = false, bool shadowed = false)
+float ShadeNumber(Shade shade)
+{
+    return shade == Shade::Tint ? 0.0f : shade == Shade::Alpha ? 1.0f : 2.0f;
+}
+
+std::string Pass(const std::string& header, const std::string& texture, const MaterialOptions& o, bool programs,
+                 bool manualTint = false, bool shadowed = false)
 {
     std::ostringstream s;
     s << "        " << header << "\n        {\n";
@@ -262,10 +425,11 @@ std::string Pass(const std::string& header, const std::string& fp, const std::st
     {
         const bool receives = shadowed && o.shade != Shade::Glow;
         s << "            vertex_program_ref Tarn/Lit" << (receives ? "Shadow" : "") << "VP\n            {\n            }\n"
-          << "            fragment_program_ref Tarn/" << fp.substr(0, fp.size() - 2) << (receives ? "Shadow" : "")
-          << "FP\n            {\n"
+          << "            fragment_program_ref " << (receives ? "Tarn/ColorBlendShadowFP" : "ColorBlend")
+          << "\n            {\n"
           << "                param_named BlendColor float3 " << o.blend[0] << " " << o.blend[1] << " " << o.blend[2]
-          << "\n                param_named Highlight float 0\n            }\n";
+          << "\n                param_named Highlight float 0\n"
+          << "                param_named shade float " << ShadeNumber(o.shade) << "\n            }\n";
     }
     s << "            texture_unit MainTexture\n            {\n"
       << "                texture " << texture << "\n";
@@ -280,22 +444,36 @@ std::string Pass(const std::string& header, const std::string& fp, const std::st
     return s.str();
 }
 
+// The light-map receiver of the scheme "Bake": the light term of each surface point, written at the
+// point's light-map coordinates. Texels it never reaches keep alpha 0 for the fill pass.
+std::string BakePass()
+{
+    return "        pass\n        {\n"
+           "            depth_check off\n            depth_write off\n            cull_hardware none\n"
+           "            vertex_program_ref Tarn/BakeVP\n            {\n            }\n"
+           "            fragment_program_ref Tarn/BakeFP\n            {\n            }\n"
+           "            texture_unit\n            {\n                content_type shadow\n"
+           "                tex_address_mode border\n                tex_border_colour 1 1 1 1\n"
+           "                filtering none\n            }\n"
+           "        }\n";
+}
+
 } // namespace
 
 std::string TintableMaterial(const std::string& name, const std::string& texture, const MaterialOptions& o)
 {
-    const std::string fp = o.shade == Shade::Tint ? "TintFP" : o.shade == Shade::Alpha ? "AlphaFP" : "GlowFP";
     std::ostringstream s;
     s << "material " << name << "\n{\n";
     if (!o.castShadows)
         s << "    receive_shadows off\n";
-    s << "    technique Default\n    {\n" << Pass("pass", fp, texture, o, true) << "    }\n";
-    s << "    technique Default2\n    {\n" << Pass("pass", fp, texture, o, false, true) << "    }\n";
-    s << "    technique Default3\n    {\n" << Pass("pass", fp, texture, o, false) << "    }\n";
+    s << "    technique Default\n    {\n" << Pass("pass", texture, o, true) << "    }\n";
+    s << "    technique Default2\n    {\n" << Pass("pass", texture, o, false, true) << "    }\n";
+    s << "    technique Default3\n    {\n" << Pass("pass", texture, o, false) << "    }\n";
     s << "    technique ShadowMapOnePass\n    {\n        scheme Shadow\n"
-      << Pass("pass", fp, texture, o, true, false, true) << "    }\n";
+      << Pass("pass", texture, o, true, false, true) << "    }\n";
     s << "    technique ShadowMapMultiPass\n    {\n        scheme Shadow\n"
-      << Pass("pass Decal", fp, texture, o, true) << "    }\n";
+      << Pass("pass Decal", texture, o, true) << "    }\n";
+    s << "    technique Bake\n    {\n        scheme Bake\n" << BakePass() << "    }\n";
     s << "}\n\n";
     return s.str();
 }
@@ -304,9 +482,7 @@ void GenerateMaterials(Output& out)
 {
     // The programs go to the "Bootstrap" group, which is set up first, so every group's materials find them.
     out.Text("bootstrap/tarn_lit.vert", std::string("#version 120\n") + VertexShader);
-    out.Text("bootstrap/tarn_tint.frag", std::string("#version 120\n") + LightingCode + TintMain);
-    out.Text("bootstrap/tarn_alpha.frag", std::string("#version 120\n") + LightingCode + AlphaMain);
-    out.Text("bootstrap/tarn_glow.frag", std::string("#version 120\n") + LightingCode + GlowMain);
+    out.Text("bootstrap/tarn_colorblend.frag", std::string("#version 120\n") + LightingCode + ColorBlendMain);
     out.Text("bootstrap/tarn_caster.vert", CasterVertex);
     out.Text("bootstrap/tarn_caster.frag", CasterFragment);
     out.Script("bootstrap/tarn.program", ProgramScript());
@@ -321,6 +497,22 @@ void GenerateMaterials(Output& out)
                "            vertex_program_ref Tarn/CasterVP\n            {\n            }\n"
                "            fragment_program_ref Tarn/CasterFP\n            {\n            }\n"
                "        }\n    }\n}\n\n");
+
+    // The light-map page compositor.
+    out.Text("materials/tarn_quad.vert", QuadVertex);
+    out.Text("materials/tarn_fill.frag", FillFragment);
+    out.Text("materials/tarn_boxblur.frag", BoxBlurFragment);
+    out.Script("materials/lightmaps.program", CompositorProgramScript());
+    out.Script("materials/lightmaps.material",
+               "// The page as it is: the compositor sets the source texture on the unit.\n"
+               "material TextureCompositor/RenderQuad\n{\n    technique\n    {\n        pass\n        {\n"
+               "            lighting off\n            depth_check off\n            depth_write off\n"
+               "            cull_hardware none\n            texture_unit\n            {\n"
+               "                filtering none\n                tex_address_mode clamp\n"
+               "            }\n        }\n    }\n}\n\n" +
+                   CompositorPassMaterial("TextureCompositor/FillInvalidPixels", "Tarn/FillFP") +
+                   CompositorPassMaterial("TextureCompositor/BoxBlur", "Tarn/BoxBlurFP"));
+    out.Script("materials/lightmaps.compositor", CompositorScript());
 
     // The player and its accessories.
     out.Script("materials/player.material", TintableMaterial("Tarn/Player", "player_alpha.png"));
