@@ -28,8 +28,6 @@
 #include <map>
 #include <set>
 
-template<> CLightBaker* Ogre::Singleton<CLightBaker>::msSingleton = nullptr;
-
 namespace
 {
 const char* const kBakeTexture = "BakeRTT";
@@ -92,6 +90,7 @@ private:
 
 CLightBaker::CLightBaker()
 {
+    RegisterSingleton(this);
     SetUpBakeTarget();
 }
 

@@ -1,11 +1,11 @@
 // The light-map baker: bakes, caches and reloads the light maps of the world's surfaces.
 #pragma once
 
+#include "app/ManagerSingleton.h"
 #include "world/LightMapLayout.h"
 
 #include <OgreMovableObject.h>
 #include <OgreSceneManager.h>
-#include <OgreSingleton.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -31,7 +31,7 @@ class CTextureCompositor;
 // target, camera or compositor and bakes nothing. Released before the engine root at shutdown.
 class CLightBaker : public Ogre::MovableObject::Listener,
                     public Ogre::SceneManager::Listener,
-                    public Ogre::Singleton<CLightBaker>
+                    public ManagerSingleton<CLightBaker>
 {
 public:
     CLightBaker();
