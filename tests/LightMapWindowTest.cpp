@@ -5,13 +5,14 @@
 
 #include "app/EntryPoint.h"
 #include "app/Game.h"
+#include "app/WindowSystem.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Player.h"
 #include "world/LightBaker.h"
 #include "world/TextureCompositor.h"
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 
-#include <Bites/OgreWindowEventUtilities.h>
 #include <Ogre.h>
 #include <OgreHardwarePixelBuffer.h>
 #include <OgreRenderTargetListener.h>
@@ -88,6 +89,7 @@ public:
     LightMapClient()
     {
         game.reset(new CGame());
+        game->windowSystem = &ClientWindowSystem();
         ok = game->Setup(false);
         game->SetClockSource([this] { return now; });
         if (ok)
@@ -98,7 +100,7 @@ public:
     {
         now += 16;
         game->Frame();
-        OgreBites::WindowEventUtilities::messagePump();
+        game->windowSystem->PumpMessages();
     }
 
     // Enters the map and runs frames until loading is over; the front step of each frame, in order.
@@ -120,8 +122,13 @@ public:
         return steps;
     }
 
+    // Places the free camera; the players go first, so that no one's view takes the camera over
+    // and no one stands in the picture.
     void LookFrom(const Ogre::Vector3& position, const Ogre::Vector3& target)
     {
+        for (CPlayer* player : game->GetPlayers())
+            game->RemoveEntity(player);
+        game->ClearViewedPlayer();
         Ogre::SceneNode* node = game->camera->getParentSceneNode();
         node->setPosition(position);
         node->setOrientation(Ogre::Quaternion::IDENTITY);
