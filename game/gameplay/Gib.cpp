@@ -144,8 +144,7 @@ void CGib::Update(float dt)
     if (bloodTimer.Advance(dt) && sceneNode)
     {
         CParticleEffects* effects = CParticleEffects::getSingletonPtr();
-        CGame* game = CGame::getSingletonPtr();
-        if (effects && game && !game->dedicated && !game->noBlood)
+        if (effects)
             for (const BLOOD_EMITTER& e : emitters)
             {
                 const Ogre::Quaternion q = e.bone->_getDerivedOrientation();

@@ -32,6 +32,8 @@ void CParticleEffects::RemoveChatIcon(Ogre::Billboard*)
 
 void CParticleEffects::SpawnGibBlood(int count, const Ogre::Vector3& position, const Ogre::Vector3&)
 {
+    // The blood particles come with the effects' media; the dedicated server and a game
+    // without blood show none.
     if (listener)
         listener->OnEffect("GibBlood", position, count);
 }
