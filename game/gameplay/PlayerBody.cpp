@@ -247,6 +247,8 @@ void CPlayer::SpawnGibs(bool cutInTwo)
     CGame* game = CGame::getSingletonPtr();
     if (!game)
         return;
+    // The list holds this death's gibs; earlier ones that are gone leave it.
+    gibs.remove_if([](const boost::weak_ptr<CGib>& gib) { return gib.expired(); });
     const int first = cutInTwo ? 6 : 0;
     const int last = cutInTwo ? 7 : 5;
     for (int part = first; part <= last; ++part)

@@ -43,6 +43,7 @@ std::string TextMap::Text(const std::string& ground) const
 
 void PlayerGameTest::SetUp()
 {
+    consoleLog.clear();
     dir.reset(new TestRunDirectory());
     game.reset(new PlayerTestGame());
     ASSERT_TRUE(game->Setup(false));
