@@ -74,6 +74,25 @@ TEST_F(ControlsTest, TextFieldsEdit)
     }
 }
 
+TEST_F(ControlsTest, ButtonsClickOnReturnAndSpace)
+{
+    Show("<rml><body><button id=\"b\">Go</button><button id=\"off\" disabled=\"\">No</button></body></rml>");
+    struct Clicks : EventListener
+    {
+        void ProcessEvent(Event& e) override { ids.push_back(e.GetTargetElement()->GetId().CString()); }
+        std::vector<std::string> ids;
+    } clicks;
+    last->AddEventListener("click", &clicks);
+    ById("b")->Focus();
+    context->ProcessKeyDown(KI_RETURN, 0);
+    context->ProcessKeyDown(KI_SPACE, 0);
+    context->ProcessKeyDown(KI_A, 0);
+    ById("off")->Focus();
+    context->ProcessKeyDown(KI_RETURN, 0);
+    EXPECT_EQ(clicks.ids, (std::vector<std::string>{"b", "b"}));
+    last->RemoveEventListener("click", &clicks);
+}
+
 TEST_F(ControlsTest, PasswordsShowBullets)
 {
     Page();
@@ -178,6 +197,30 @@ TEST_F(ControlsTest, GridGoesBeforeItsSource)
     last = nullptr;
     context->Update();
     source.Changed();   // the grid is gone and left no listener behind
+}
+
+// Joins a row's fields as bold markup.
+class BoldFormatter : public controls::DataFormatter
+{
+public:
+    BoldFormatter() : DataFormatter("bold") {}
+    void FormatData(String& formatted, const std::vector<String>& raw) override
+    {
+        formatted = String("<b id=\"f\">") + raw[0] + "/" + raw[1] + "</b>";
+    }
+};
+
+TEST_F(ControlsTest, GridCellsShowAFormattersMarkup)
+{
+    BoldFormatter bold;
+    FakeSource source("fake");
+    source.names = {"ann"};
+    Show("<rml><body><datagrid id=\"g\" source=\"fake.players\">"
+         "<col fields=\"name,score\" formatter=\"bold\">Both</col></datagrid></body></rml>");
+    Element* cell = ById("f");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_STREQ(cell->GetInnerText().CString(), "ann/0");
+    EXPECT_STREQ(cell->GetProperty("font-weight").CString(), "bold");
 }
 
 TEST_F(ControlsTest, GridRowsReportSelectionAndCellColoursReachTheVertices)
