@@ -435,11 +435,6 @@ Element* Context::GetHoverElement()
     return data->hover;
 }
 
-Element* Context::GetRootElement()
-{
-    return data->documents.empty() ? nullptr : data->documents.front();
-}
-
 Vector2i Context::GetMousePosition() const
 {
     return Vector2i{data->mouseX, data->mouseY};

@@ -188,9 +188,12 @@ public:
             float v = (float)atof(value.c_str());
             v = std::max(lo, std::min(hi, v));
             const float fraction = hi > lo ? (v - lo) / (hi - lo) : 0;
-            char position[64];
-            snprintf(position, sizeof position, "%gpx", fraction * std::max(0.0f, Data().box.Content().width - 8));
-            thumb->SetProperty("left", position);
+            // The thumb (8 px wide) travels the track whatever its laid-out width.
+            char left[64], margin[64];
+            snprintf(left, sizeof left, "%g%%", fraction * 100);
+            snprintf(margin, sizeof margin, "%gpx", -fraction * 8);
+            thumb->SetProperty("left", left);
+            thumb->SetProperty("margin-left", margin);
         }
     }
 

@@ -837,6 +837,7 @@ bool ParseSelector(const std::string& text, Selector& selector)
 
 void StyleSheet::Parse(const std::string& input, const std::string& source)
 {
+    indexed = false;
     // Comments go first.
     std::string text;
     for (size_t i = 0; i < input.size(); ++i)
@@ -903,8 +904,55 @@ void StyleSheet::Parse(const std::string& input, const std::string& source)
     }
 }
 
+void StyleSheet::BuildIndex() const
+{
+    byId.clear();
+    byClass.clear();
+    byTag.clear();
+    universal.clear();
+    for (size_t i = 0; i < rules.size(); ++i)
+    {
+        const CompoundSelector& last = rules[i].selector.parts.back();
+        if (!last.id.empty())
+            byId[last.id].push_back(i);
+        else if (!last.classes.empty())
+            byClass[last.classes.front()].push_back(i);
+        else if (!last.tag.empty())
+            byTag[last.tag].push_back(i);
+        else
+            universal.push_back(i);
+    }
+    indexed = true;
+}
+
+void StyleSheet::Candidates(const std::string& tag, const std::string& id, const std::vector<std::string>& classes,
+                            std::vector<const Rule*>& out) const
+{
+    if (!indexed)
+        BuildIndex();
+    static thread_local std::vector<size_t> found;
+    found.clear();
+    auto add = [&](const std::map<std::string, std::vector<size_t>>& bucket, const std::string& key) {
+        auto it = bucket.find(key);
+        if (it != bucket.end())
+            found.insert(found.end(), it->second.begin(), it->second.end());
+    };
+    if (!id.empty())
+        add(byId, id);
+    for (const std::string& c : classes)
+        add(byClass, c);
+    add(byTag, tag);
+    found.insert(found.end(), universal.begin(), universal.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    out.clear();
+    for (size_t i : found)
+        out.push_back(&rules[i]);
+}
+
 void StyleSheet::Append(const StyleSheet& other)
 {
+    indexed = false;
     int order = rules.empty() ? 0 : rules.back().order + 1;
     for (Rule rule : other.rules)
     {
@@ -1053,12 +1101,16 @@ void ComputeElement(Element* element, const ComputedStyle* parent, const StyleSh
         return;
     }
     // Specified values: sheet rules by weight and order, then the inline style.
-    std::vector<Applied> applied;
-    for (const Rule& rule : sheet.Rules())
-        if (Match(rule.selector, element))
-            for (const Declaration& decl : *rule.declarations)
-                applied.push_back({&decl, (decl.important ? 2000000 : 0) + rule.selector.specificity,
-                                   rule.order});
+    static thread_local std::vector<Applied> applied;
+    static thread_local std::vector<const Rule*> candidates;
+    applied.clear();
+    auto id = d.attributes.find("id");
+    sheet.Candidates(d.tagName, id == d.attributes.end() ? std::string() : id->second, d.classes, candidates);
+    for (const Rule* rule : candidates)
+        if (Match(rule->selector, element))
+            for (const Declaration& decl : *rule->declarations)
+                applied.push_back({&decl, (decl.important ? 2000000 : 0) + rule->selector.specificity,
+                                   rule->order});
     for (const Declaration& decl : d.inlineStyle)
         applied.push_back({&decl, (decl.important ? 2000000 : 0) + 1000000, 1 << 30});
     std::stable_sort(applied.begin(), applied.end(), [](const Applied& a, const Applied& b) {

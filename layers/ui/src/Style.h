@@ -3,6 +3,7 @@
 
 #include "ui/Core.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,9 +107,18 @@ public:
     void Parse(const std::string& text, const std::string& source);
     const std::vector<Rule>& Rules() const { return rules; }
     void Append(const StyleSheet& other);
+    // Rules whose rightmost part may match an element of this tag, id and classes, in
+    // sheet order.
+    void Candidates(const std::string& tag, const std::string& id, const std::vector<std::string>& classes,
+                    std::vector<const Rule*>& out) const;
 
 private:
+    void BuildIndex() const;
     std::vector<Rule> rules;
+    // Rules by the rightmost part's id, else first class, else tag, else any element.
+    mutable bool indexed = false;
+    mutable std::map<std::string, std::vector<size_t>> byId, byClass, byTag;
+    mutable std::vector<size_t> universal;
 };
 
 // The library's own defaults for the RML tags.

@@ -429,7 +429,6 @@ public:
     void UnloadAllDocuments();
     Element* GetFocusElement();
     Element* GetHoverElement();
-    Element* GetRootElement();
     Vector2i GetMousePosition() const;
     // The cursor name in force at the pointer.
     String GetActiveCursorName();
