@@ -660,6 +660,17 @@ private:
                 finish(i);
                 closeAfter = false;
             }
+            // Atomic boxes are break opportunities where the text around them may wrap.
+            const bool wraps = item.kind == Item::FLOAT ||
+                               (item.kind == Item::ATOMIC && item.element->GetParentNode() &&
+                                item.element->GetParentNode()->Data().style.whiteSpace == WhiteSpace::NORMAL);
+            if (item.kind == Item::ATOMIC && !wraps)
+            {
+                if (current.trailing > 0)
+                    finish(i);
+                current.width += item.width;
+                continue;
+            }
             if (item.kind == Item::ATOMIC || item.kind == Item::FLOAT)
             {
                 finish(i);

@@ -1,6 +1,8 @@
 // Pictures of small documents from the software rasteriser, kept for people to look at.
 #include "UITestSupport.h"
 
+#include "ZEL/Core/DataSource.h"
+
 namespace ui
 {
 namespace test
@@ -79,6 +81,44 @@ TEST_F(PictureTest, FormControls)
          "<p>Mode <select><option>Deathmatch</option><option>Team</option></select></p>"
          "<p><button>OK</button> <button>Cancel</button></p></body></rml>",
          "ui_controls.png");
+}
+
+// Four players with coloured names, as a scoreboard shows them.
+class Players : public ZEL::Core::DataSource
+{
+public:
+    Players() : DataSource("pictureplayers") {}
+    void GetRow(std::vector<String>& row, const String&, int index, const std::vector<String>& columns) override
+    {
+        static const char* NAMES[] = {"<span style=\"color: rgba(255, 64, 64, 255)\">Red Fox</span>", "Blue &amp; Co",
+                                      "Gr\xC3\xBCn", "Yellow"};
+        row.clear();
+        for (const String& c : columns)
+            row.push_back(c == "name" ? String(NAMES[index]) : String(std::to_string((4 - index) * 5).c_str()));
+    }
+    int GetNumRows(const String&) override { return 4; }
+};
+
+TEST_F(PictureTest, OpenSelectAndDataGrid)
+{
+    Players players;
+    Show("<rml><head><style>body { margin: 8px; font-size: 13px; } datagrid { width: 200px; margin-top: 8px; }"
+         "datagridheader { background-color: #404870; } datagridrow { height: 18px; }"
+         "datagridcell, datagridcolumn { padding-left: 4px; box-sizing: border-box; }</style></head><body>"
+         "<select id=\"s\"><option>Deathmatch</option><option>Team deathmatch</option>"
+         "<option>Capture the flag</option></select>"
+         "<datagrid source=\"pictureplayers.x\"><col fields=\"name\" width=\"70%\">Name</col>"
+         "<col fields=\"frags\" width=\"30%\">Frags</col></datagrid></body></rml>");
+    ClickAt("s");
+    context->Update();
+    std::vector<Element*> options;
+    ById("s")->GetElementsByTagName(options, "option");
+    ASSERT_EQ(options.size(), 3u);
+    context->ProcessMouseMove((int)options[1]->GetAbsoluteLeft() + 20, (int)options[1]->GetAbsoluteTop() + 4, 0);
+    context->Update();
+    raster->Clear(Colourb{24, 24, 32, 255});
+    context->Render();
+    EXPECT_TRUE(raster->SavePNG(ArtifactPath("ui_select_grid.png")));
 }
 }
 }
