@@ -89,8 +89,12 @@ TEST_F(DocumentTest, CaretAndCursorAreDrawnImmediately)
     const std::string beam = WriteFile("cursor_text.rml",
         "<rml><head><title>text</title></head><body style=\"margin:0\">"
         "<div style=\"width:2px;height:9px;background-color:white\"/></body></rml>");
-    ASSERT_NE(context->LoadMouseCursor(arrow.c_str()), nullptr);
-    ASSERT_NE(context->LoadMouseCursor(beam.c_str()), nullptr);
+    for (const std::string& path : {arrow, beam})
+    {
+        ElementDocument* cursor = context->LoadMouseCursor(path.c_str());
+        ASSERT_NE(cursor, nullptr);
+        cursor->RemoveReference();   // the context keeps it
+    }
     Show("<rml><body style=\"margin:0\"><input id=\"f\" type=\"text\" value=\"ab\"/>"
          "<div id=\"plain\" style=\"height:30px\"/></body></rml>");
     MoveTo("plain");
