@@ -50,9 +50,14 @@ void CDedicatedGame::CreateViewports()
 
 void CDedicatedGame::PostInitialise()
 {
-    // A server that cannot serve must not sit idle: no loadable map or no port is fatal.
+    // A server that cannot serve must not sit idle: no loadable map or no port is fatal. A load cut
+    // short by a signal is an orderly end instead: the main loop sees the signal and quits.
     if (!world->LoadNextMapInCycle())
+    {
+        if (closeSignal)
+            return;
         throw std::runtime_error("No map of the map cycle could be loaded.");
+    }
     network->SetServerPort(port);
     if (!network->StartServer())
     {

@@ -5,11 +5,25 @@
 #include "server/ServerOptions.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace
+{
+// "-help" or "/help" anywhere wins: as given, before a section label or an expression can change
+// the argument, or as the parser reads it.
+bool HelpAsked(int argc, char** argv, OptionParser& options)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && (std::strcmp(argv[i], "-help") == 0 || std::strcmp(argv[i], "/help") == 0))
+            return true;
+    return options.Search({"-help", "/help"});
+}
+}
 
 int main(int argc, char** argv)
 {
     OptionParser options(argc, argv);
-    if (options.Search({"-help", "/help"}))
+    if (HelpAsked(argc, argv, options))
     {
         std::fputs(ServerHelpText(argc > 0 && argv[0] ? argv[0] : "").c_str(), stdout);
         return 0;

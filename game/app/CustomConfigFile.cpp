@@ -1,28 +1,65 @@
 // Typed configuration reads and atomic configuration writes.
 #include "app/CustomConfigFile.h"
 
+#include "app/FileAccess.h"
+
+#include <OgreDataStream.h>
 #include <OgreException.h>
+#include <OgreLogManager.h>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool CustomConfigFile::Load(const std::string& path)
+void ConfigWarning(const std::string& text)
 {
+    Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr();
+    Ogre::Log* log = logs ? logs->getDefaultLog() : nullptr;
+    if (log)
+        log->logMessage(text, Ogre::LML_WARNING);
+    // A log that keeps to its file (the dedicated server's) leaves the terminal to us.
+    if (!log || !log->isDebugOutputEnabled())
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool CustomConfigFile::Load(const std::string& file)
+{
+    path = file;
+    std::string text;
+    const std::string problem = ReadRegularFile(file, maxBytes, text);
+    if (!problem.empty())
+    {
+        // A missing file is the ordinary first start: its caller makes one, without a word.
+        if (PathExists(file))
+            ConfigWarning("Warning: " + file + " " + problem + ": using the defaults.");
+        return false;
+    }
     try
     {
-        load(path, "\t:=", true);
+        Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream(file, &text[0], text.size(), false, true));
+        load(stream, "\t:=", true);
         return true;
     }
     catch (const Ogre::Exception&)
     {
         return false;
     }
+}
+
+void CustomConfigFile::WarnUnconverted(const std::string& key, const std::string& section, const std::string& value,
+                                       const std::string& defaultText) const
+{
+    std::string shown = value.substr(0, 64);
+    if (value.size() > 64)
+        shown += "...";
+    ConfigWarning("Warning: " + path + ": [" + section + "] " + key + "=" + shown + " is not valid; using " +
+                  defaultText + ".");
 }
 
 const std::string* CustomConfigFile::FindFirst(const std::string& key, const std::string& section) const
@@ -42,21 +79,38 @@ int CustomConfigFile::GetInt(const std::string& key, const std::string& section,
 {
     const std::string* text = FindFirst(key, section);
     int value;
-    return text && ParseConfigInt(*text, value) ? value : defaultValue;
+    if (!text)
+        return defaultValue;
+    if (ParseConfigInt(*text, value))
+        return value;
+    WarnUnconverted(key, section, *text, std::to_string(defaultValue));
+    return defaultValue;
 }
 
 float CustomConfigFile::GetFloat(const std::string& key, const std::string& section, float defaultValue) const
 {
     const std::string* text = FindFirst(key, section);
     float value;
-    return text && ParseConfigFloat(*text, value) ? value : defaultValue;
+    if (!text)
+        return defaultValue;
+    if (ParseConfigFloat(*text, value))
+        return value;
+    std::ostringstream shown;
+    shown << defaultValue;
+    WarnUnconverted(key, section, *text, shown.str());
+    return defaultValue;
 }
 
 bool CustomConfigFile::GetBool(const std::string& key, const std::string& section, bool defaultValue) const
 {
     const std::string* text = FindFirst(key, section);
     bool value;
-    return text && ParseConfigBool(*text, value) ? value : defaultValue;
+    if (!text)
+        return defaultValue;
+    if (ParseConfigBool(*text, value))
+        return value;
+    WarnUnconverted(key, section, *text, defaultValue ? "1" : "0");
+    return defaultValue;
 }
 
 std::string CustomConfigFile::GetString(const std::string& key, const std::string& section,
@@ -152,13 +206,13 @@ bool ParseConfigBool(const std::string& text, bool& out)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& content)
+bool WriteFileAtomically(const std::string& path, const std::string& content, unsigned mode)
 {
     std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(&temp[0]);   // created with mode 0600
+    const int fd = mkostemp(&temp[0], O_CLOEXEC);   // created with mode 0600
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    bool ok = fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0;
     size_t written = 0;
     while (ok && written < content.size())
     {

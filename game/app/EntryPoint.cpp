@@ -28,6 +28,13 @@ void InstallCloseSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A hang-up (the terminal or the session went away) ends the program in the same order.
+    sigaction(SIGHUP, &action, nullptr);
+    // Whoever reads our output may go away: a write then fails and the program goes on.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void ReportFatalError(const char* text)

@@ -5,7 +5,9 @@
 
 class CGame;
 
-// SIGINT and SIGTERM count as the window being closed.
+// SIGINT, SIGTERM and SIGHUP end the program in order (the dedicated server like "quit":
+// configuration written, peers told; the client like its window closing); SIGPIPE is
+// ignored, so output to a reader that went away fails quietly.
 void InstallCloseSignals();
 // Runs the game's main loop; every exception is reported on standard error and in the
 // log, the game is shut down in order, and 1 is returned; 0 after a normal end.

@@ -2,6 +2,7 @@
 #include "app/Game.h"
 
 #include "app/CustomConfigFile.h"
+#include "app/FileAccess.h"
 #include "app/WindowSystem.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
@@ -46,6 +47,16 @@ const char* const kBotNames[] = {"Ajax",  "Bramble", "Cinder", "Dusk",   "Ember"
 
 // The renderer every client uses, set up in code when no saved choice can be restored.
 const char* const kRenderSystemName = "OpenGL Rendering Subsystem";
+
+// The engine reads its own configuration files: one that is not a regular file (a directory, FIFO
+// or device would stall or spin its reader) is not handed to it.
+std::string UsableConfigPath(const std::string& path)
+{
+    if (!PathExists(path) || IsRegularFile(path))
+        return path;
+    ConfigWarning("Warning: " + path + " is not a regular file: using the defaults.");
+    return std::string();
+}
 
 // Loads the plug-ins of plugins.cfg that need no display (no render systems).
 void LoadHeadlessPlugins(Ogre::Root& root, const std::string& pluginsFile)
@@ -144,6 +155,7 @@ void CGame::Shutdown()
 
 bool CGame::Setup(bool forceConfigDialog)
 {
+    std::string renderConfig;
     if (dedicated)
     {
         // The engine log goes to "tarn.log" alone: the terminal is the console's.
@@ -163,7 +175,8 @@ bool CGame::Setup(bool forceConfigDialog)
     }
     else
     {
-        root.reset(new Ogre::Root("plugins.cfg", "render.cfg", "tarn.log"));
+        renderConfig = UsableConfigPath("render.cfg");
+        root.reset(new Ogre::Root(UsableConfigPath("plugins.cfg"), renderConfig, "tarn.log"));
     }
     world.reset(new CWorld());
     sound.reset(new CSound());
@@ -177,7 +190,7 @@ bool CGame::Setup(bool forceConfigDialog)
             if (!windowSystem->ShowConfigDialog(*root))
                 return false;
         }
-        else if (!root->restoreConfig())
+        else if (renderConfig.empty() || !root->restoreConfig())
         {
             Ogre::RenderSystem* renderSystem = root->getRenderSystemByName(kRenderSystemName);
             if (!renderSystem)
@@ -186,7 +199,8 @@ bool CGame::Setup(bool forceConfigDialog)
             renderSystem->setConfigOption("Full Screen", "No");
             renderSystem->setConfigOption("Video Mode", "800 x 600");
             root->setRenderSystem(renderSystem);
-            root->saveConfig();
+            if (!renderConfig.empty())
+                root->saveConfig();
         }
     }
     CreateRenderWindow();
@@ -258,13 +272,21 @@ void CGame::Go(bool forceConfigDialog)
     if (Ogre::RenderSystem* renderSystem = root->getRenderSystem())
         renderSystem->_initRenderTargets();
     root->clearEventTimes();
-    if (IsWindowClosed())
-        return;
     for (;;)
     {
-        if (batchLightMapsRequested)
-            RunBatchLightMaps();
-        Frame();
+        // On the dedicated server a signal from the terminal or the service manager ends the
+        // program like "quit": the configuration is written and the peers are told. To the client
+        // a signal is its window closing, which writes nothing.
+        if (closeSignal && dedicated)
+            quitRequested = true;
+        else if (IsWindowClosed())
+            return;
+        if (!quitRequested)
+        {
+            if (batchLightMapsRequested)
+                RunBatchLightMaps();
+            Frame();
+        }
         if (quitRequested)
         {
             SaveUserConfig();
@@ -273,9 +295,13 @@ void CGame::Go(bool forceConfigDialog)
         }
         if (windowSystem)
             windowSystem->PumpMessages();
-        if (IsWindowClosed())
-            return;
-        WaitForNextFrame();
+        // A signal is answered at the top of the loop, without waiting for the next frame.
+        if (!closeSignal)
+        {
+            if (IsWindowClosed())
+                return;
+            WaitForNextFrame();
+        }
     }
 }
 

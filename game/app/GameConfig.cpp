@@ -2,6 +2,7 @@
 #include "app/Game.h"
 
 #include "app/CustomConfigFile.h"
+#include "app/FileAccess.h"
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
 #include "presentation/CompositorEffects.h"
@@ -10,6 +11,7 @@
 #include "presentation/UserInterface.h"
 #include "world/World.h"
 
+#include <OgreException.h>
 #include <OgreLogManager.h>
 #include <OgreResourceGroupManager.h>
 
@@ -42,8 +44,9 @@ const std::vector<std::string>& CGame::GetDefaultMapCycle()
 
 void CGame::LoadResourceLocations()
 {
-    Ogre::ConfigFile cfg;
-    cfg.load("resources.cfg", "\t:=", true);
+    CustomConfigFile cfg;
+    if (!cfg.Load("resources.cfg"))
+        OGRE_EXCEPT(Ogre::Exception::ERR_FILE_NOT_FOUND, "'resources.cfg' cannot be read", "CGame::LoadResourceLocations");
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
     for (const auto& section : cfg.getSettingsBySection())
     {
@@ -74,6 +77,7 @@ void CGame::LoadUserConfig()
 {
     if (dedicated)
         return;
+    RemoveInterruptedWrites(userConfigPath);
     CustomConfigFile cfg;
     if (!cfg.Load(userConfigPath))
     {
@@ -128,6 +132,7 @@ void CGame::SetDefaultMapCycle()
 
 void CGame::LoadServerConfig()
 {
+    RemoveInterruptedWrites(serverConfigPath);
     CustomConfigFile cfg;
     if (!cfg.Load(serverConfigPath))
     {

@@ -6,14 +6,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace
 {
 // Expansion limits: nesting depth, evaluations and output size per top-level
-// expansion, so that self-referring texts end instead of recursing for ever.
+// expansion, so that self-referring texts end instead of recursing for ever, and
+// the bytes produced by all its steps together, so that no text asks for more
+// memory than that (an argument's own result is at most kMaxOutput).
 const int kMaxDepth = 64;
 const long kMaxEvaluations = 10000;
 const size_t kMaxOutput = 1 << 20;
+const size_t kMaxProduced = 8 << 20;
+// What one parser may produce and keep in all (expansions, stored arguments, sections):
+// past it every further argument is stored as the refusal.
+const size_t kMaxParsed = 64 << 20;
+
+const char* const kTooLong = "<< ${ }: expansion too long>>";
 
 const char* const kMissingArguments = "<< ${ }: missing arguments>>";
 const char* const kFirstIndexOutOfRange = "<<1st index out of range>>";
@@ -77,6 +86,35 @@ std::string FormatInt(long value)
     return buffer;
 }
 
+// Start positions of the non-overlapping occurrences of a non-empty pattern, left to right, found
+// in time linear in both texts (the prefix table of the pattern; no restart at every position).
+std::vector<size_t> FindAll(const std::string& text, const std::string& pattern)
+{
+    std::vector<size_t> prefix(pattern.size(), 0);
+    for (size_t i = 1, k = 0; i < pattern.size(); ++i)
+    {
+        while (k > 0 && pattern[i] != pattern[k])
+            k = prefix[k - 1];
+        if (pattern[i] == pattern[k])
+            ++k;
+        prefix[i] = k;
+    }
+    std::vector<size_t> hits;
+    for (size_t i = 0, k = 0; i < text.size(); ++i)
+    {
+        while (k > 0 && text[i] != pattern[k])
+            k = prefix[k - 1];
+        if (text[i] == pattern[k])
+            ++k;
+        if (k == pattern.size())
+        {
+            hits.push_back(i + 1 - k);
+            k = 0;
+        }
+    }
+    return hits;
+}
+
 // Position of "${" at i, recognised only when it does not start in the last two characters.
 bool OpensExpression(const std::string& text, size_t i)
 {
@@ -129,6 +167,9 @@ void OptionParser::Parse(const std::vector<std::string>& args)
         {
             stored = section + Expand(arg);
         }
+        parsed += stored.size();
+        if (parsed > kMaxParsed)
+            stored = kTooLong;
         const unsigned position = static_cast<unsigned>(arguments.size());
         arguments.push_back(stored);
         if (stored.empty() || stored[0] != '-')
@@ -141,6 +182,11 @@ void OptionParser::Parse(const std::vector<std::string>& args)
 
 void OptionParser::ApplySectionLabel(const std::string& label)
 {
+    if (parsed > kMaxParsed)
+        return;
+    // A label that would make the section longer than any expansion leaves it as it was.
+    const std::vector<std::string> before = sectionStack;
+    const std::string previous = section;
     std::string rest = label;
     if (StartsWith(rest, "./"))
     {
@@ -169,16 +215,25 @@ void OptionParser::ApplySectionLabel(const std::string& label)
             sectionStack.push_back(rest.substr(start, slash - start));
         start = slash + 1;
     }
+    size_t size = 0;
+    for (const std::string& piece : sectionStack)
+        size += piece.size() + 1;
+    if (size > kMaxOutput)
+    {
+        sectionStack = before;
+        section = previous;
+        return;
+    }
     section.clear();
     for (const std::string& piece : sectionStack)
         section += piece + "/";
     if (!section.empty())
     {
-        bool known = false;
-        for (const std::string& s : sections)
-            known = known || s == section;
-        if (!known)
+        if (knownSections.insert(section).second)
+        {
             sections.push_back(section);
+            parsed += section.size();
+        }
     }
 }
 
@@ -202,16 +257,22 @@ std::vector<std::string> OptionParser::SplitElements(const std::string& text) co
 
 void OptionParser::SetVariable(const std::string& name, const std::string& text)
 {
-    for (Variable& v : variables)
+    const auto known = variableIndex.find(name);
+    if (known != variableIndex.end())
     {
-        if (v.name == name)
-        {
-            v.text = text;
-            v.elements = SplitElements(text);
-            return;
-        }
+        Variable& v = variables[known->second];
+        v.text = text;
+        v.elements = SplitElements(text);
+        return;
     }
+    variableIndex.emplace(name, variables.size());
     variables.push_back(Variable{name, SplitElements(text), text});
+}
+
+const OptionParser::Variable* OptionParser::Named(const std::string& fullName) const
+{
+    const auto known = variableIndex.find(fullName);
+    return known == variableIndex.end() ? nullptr : &variables[known->second];
 }
 
 bool OptionParser::Search(const std::string& option)
@@ -253,11 +314,7 @@ bool OptionParser::Search(std::initializer_list<std::string> options)
 
 const OptionParser::Variable* OptionParser::FindVariable(const std::string& name) const
 {
-    const std::string full = prefix + name;
-    for (const Variable& v : variables)
-        if (v.name == full)
-            return &v;
-    return nullptr;
+    return Named(prefix + name);
 }
 
 int OptionParser::GetIntVariable(const std::string& name, int defaultValue) const
@@ -286,24 +343,44 @@ std::string OptionParser::NextPlainArgument()
 const OptionParser::Variable* OptionParser::LookupVariable(const std::string& name) const
 {
     if (!section.empty())
-        for (const Variable& v : variables)
-            if (v.name == section + name)
-                return &v;
-    for (const Variable& v : variables)
-        if (v.name == name)
-            return &v;
-    return nullptr;
+        if (const Variable* v = Named(section + name))
+            return v;
+    return Named(name);
 }
 
 std::string OptionParser::Expand(const std::string& text) const
 {
+    if (parsed > kMaxParsed)
+        return kTooLong;
     evaluations = 0;
-    return ExpandAt(text, 0);
+    produced = 0;
+    try
+    {
+        std::string out = ExpandAt(text, 0);
+        parsed += produced;
+        if (produced > kMaxProduced)
+            return kTooLong;
+        return out;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The bounds above keep far below this; a machine short of memory still gets a refusal.
+        return kTooLong;
+    }
 }
 
 std::string OptionParser::ExpandAt(const std::string& text, int depth) const
 {
-    if (depth > kMaxDepth)
+    std::string out = ExpandBounded(text, depth);
+    produced += out.size();
+    if (produced > kMaxProduced)
+        return "";
+    return out;
+}
+
+std::string OptionParser::ExpandBounded(const std::string& text, int depth) const
+{
+    if (depth > kMaxDepth || produced > kMaxProduced)
         return "";
     std::string out;
     size_t i = 0;
@@ -404,7 +481,13 @@ std::string OptionParser::Evaluate(const std::string& expression, int depth) con
     const std::vector<std::string> args = ExpressionArguments(rest, depth);
     if (op == "&")
     {
+        size_t size = 0;
+        for (const std::string& a : args)
+            size += a.size();
+        if (size > kMaxOutput)
+            return kTooLong;
         std::string out;
+        out.reserve(size);
         for (const std::string& a : args)
             out += a;
         return out;
@@ -413,14 +496,26 @@ std::string OptionParser::Evaluate(const std::string& expression, int depth) con
     {
         if (args.size() < 3)
             return kMissingArguments;
-        std::string text = args[2];
+        const std::string& text = args[2];
         if (args[0].empty())
             return text;
+        // The size of the result is known before it is built: a replacement that would grow past
+        // the output bound is refused, however few bytes asked for it.
+        const std::vector<size_t> hits = FindAll(text, args[0]);
+        const double size = double(text.size()) + double(hits.size()) * (double(args[1].size()) - double(args[0].size()));
+        if (size > double(kMaxOutput))
+            return kTooLong;
         std::string out;
+        out.reserve(static_cast<size_t>(size));
         size_t pos = 0;
-        for (size_t hit; (hit = text.find(args[0], pos)) != std::string::npos; pos = hit + args[0].size())
-            out += text.substr(pos, hit - pos) + args[1];
-        return out + text.substr(pos);
+        for (const size_t hit : hits)
+        {
+            out.append(text, pos, hit - pos);
+            out += args[1];
+            pos = hit + args[0].size();
+        }
+        out.append(text, pos, std::string::npos);
+        return out;
     }
     if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^")
     {

@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Built once from an argument vector (the command line, or the words of a console
@@ -35,7 +37,9 @@ public:
     // The next plain argument (not starting with "-"), or "" when none is left.
     std::string NextPlainArgument();
 
-    // Expands the "${...}" expressions of a text with this parser's variables.
+    // Expands the "${...}" expressions of a text with this parser's variables. Every step is
+    // bounded in time and size; a text that would need more gives the refusal
+    // "<< ${ }: expansion too long>>" in place of its expansion, never an exception.
     std::string Expand(const std::string& text) const;
 
     const std::vector<std::string>& GetArguments() const { return arguments; }
@@ -49,10 +53,14 @@ private:
     void SetVariable(const std::string& name, const std::string& text);
     std::vector<std::string> SplitElements(const std::string& text) const;
 
+    // ExpandBounded with its result counted against the budget of the whole expansion.
     std::string ExpandAt(const std::string& text, int depth) const;
+    std::string ExpandBounded(const std::string& text, int depth) const;
     std::string Evaluate(const std::string& expression, int depth) const;
     std::vector<std::string> ExpressionArguments(const std::string& text, int depth) const;
     const Variable* LookupVariable(const std::string& name) const;
+    // The variable of exactly that name (section included), or null.
+    const Variable* Named(const std::string& fullName) const;
 
     std::string prefix;
     std::string section;
@@ -64,6 +72,10 @@ private:
     int plainCursor = -1;
     std::vector<unsigned> plainArguments;
     std::vector<Variable> variables;
+    std::unordered_map<std::string, size_t> variableIndex;   // name -> position in variables
+    std::unordered_set<std::string> knownSections;
     std::string fieldSeparator = " \t\n";
     mutable long evaluations = 0;   // expression budget of one expansion
+    mutable size_t produced = 0;    // bytes produced by the steps of one expansion
+    mutable size_t parsed = 0;      // bytes produced and kept by this parser in all
 };

@@ -2,6 +2,7 @@
 #include "gameplay/Entity.h"
 
 #include "app/Game.h"
+#include "app/SceneDeleters.h"
 #include "world/MaterialUtilities.h"
 #include "world/VoxelLightMap.h"
 
@@ -33,11 +34,7 @@ CEntity::~CEntity()
     SetActor(nullptr);
     Ogre::SceneManager* sceneManager = GetSceneManager();
     if (sceneNode && sceneManager)
-    {
-        if (!sceneNode->getParent())
-            sceneManager->getRootSceneNode()->addChild(sceneNode);
-        sceneNode->getParentSceneNode()->removeAndDestroyChild(sceneNode);
-    }
+        DestroySceneNode(sceneManager, sceneNode);
     sceneNode = nullptr;
     if (ogreEntity && sceneManager)
         sceneManager->destroyEntity(ogreEntity);

@@ -1,6 +1,8 @@
 // World.cpp: the world singleton's grid, directories, theme, map cycle and life cycle.
 #include "world/World.h"
 
+#include "app/FileAccess.h"
+
 #include "world/EditorHistory.h"
 #include "world/MaterialUtilities.h"
 #include "world/WorldServices.h"
@@ -10,6 +12,7 @@
 #include <OgreString.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 template <> CWorld* Ogre::Singleton<CWorld>::msSingleton = nullptr;
@@ -104,11 +107,13 @@ int CWorld::GetSquareIndex(const CSquare* square) const
 void CWorld::SetMapsDirectory(const std::string& path)
 {
     mapsDirectory = Ogre::StringUtil::standardisePath(path);
+    RemoveInterruptedWritesInFolder(mapsDirectory, ".map");
 }
 
 void CWorld::SetMapsCacheDirectory(const std::string& path)
 {
     cacheDirectory = Ogre::StringUtil::standardisePath(path);
+    RemoveInterruptedWritesInFolder(cacheDirectory, ".xml");
 }
 
 bool CWorld::SetCurrentMapName(const std::string& name)
@@ -154,10 +159,10 @@ bool CWorld::LoadNextMapInCycle()
     if (current != mapCycle.end())
     {
         for (std::vector<std::string>::const_iterator it = current + 1; it != mapCycle.end() && !loaded; ++it)
-            loaded = LoadMap(*it, true);
+            loaded = !WorldServices::Get().QuitRequested() && LoadMap(*it, true);
     }
     for (std::vector<std::string>::const_iterator it = mapCycle.begin(); it != mapCycle.end() && !loaded; ++it)
-        loaded = LoadMap(*it, true);
+        loaded = !WorldServices::Get().QuitRequested() && LoadMap(*it, true);
     if (!loaded)
         return false;
     const int mode = WorldServices::Get().GetGameMode();
@@ -174,8 +179,19 @@ bool CWorld::CreateGrid(int w, int h)
         return false;
     if (CEditorHistory* history = CEditorHistory::getSingletonPtr())
         history->Clear();
+    // Every square's entities go in one pass over the lists, not one pass per entity.
+    std::unordered_set<const CEntity*> leaving;
     for (CSquare& square : squares)
-        square.RemoveEntities();
+    {
+        for (LAYER& layer : square.GetLayers())
+        {
+            leaving.insert(layer.blockEntity.lock().get());
+            for (const boost::weak_ptr<CEntity>& attached : layer.attachedEntities)
+                leaving.insert(attached.lock().get());
+        }
+    }
+    leaving.erase(nullptr);
+    RemoveEntities(leaving);
     width = w;
     height = h;
     squares.clear();

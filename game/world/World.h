@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,12 @@ class CWorld : public Ogre::Singleton<CWorld>
 public:
     // Largest grid edge accepted from map files, scripts and servers.
     static const int maxGridSize = 256;
+    // Caps on a map from a file or a server: far above what arenas hold (ours hold at most 4 layers
+    // on a square and about 1,100 in all), below what the scene and the registry build and take
+    // apart in well under a second. A map over a cap is refused whole.
+    static const size_t maxMapFileBytes = 4 * 1024 * 1024;
+    static const int maxLayersPerSquare = 64;
+    static const int maxBlocksPerMap = 16384;
     // Width of the border strip on top of the arena walls, in world units.
     static const float borderWidth;
 
@@ -180,7 +187,13 @@ public:
 
 private:
     void ParseBlockSections(Ogre::ConfigFile& file, StringBlockTypeMap& types, StringBorderMap& borders);
+    // ParseMap with the reason of a refusal (empty on success).
+    std::string ReadMapDocument(TiXmlDocument& document);
+    // Why a map of that name was not loaded, as one console and log line; false.
+    bool RefuseMap(const std::string& name, const std::string& why);
     void NotifyBlocksChanged();
+    // Removes the listed entities from both lists in one pass.
+    void RemoveEntities(const std::unordered_set<const CEntity*>& leaving);
     void ReleasePhysics();
     void DestroyWaypointLines();
 

@@ -5,6 +5,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/ItemSpawn.h"
 #include "gameplay/Portal.h"
+#include "app/SceneDeleters.h"
 #include "world/WorldServices.h"
 
 #include <OgreSceneManager.h>
@@ -48,6 +49,26 @@ void CWorld::RemoveEntity(CEntity* entity)
     NotifyBlocksChanged();
 }
 
+void CWorld::RemoveEntities(const std::unordered_set<const CEntity*>& leaving)
+{
+    if (leaving.empty())
+        return;
+    auto holds = [&leaving](const boost::shared_ptr<CEntity>& e) { return leaving.count(e.get()) > 0; };
+    std::vector<Ogre::SceneNode*> nodes;
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+        if (holds(entity) && entity->GetSceneNode())
+            nodes.push_back(entity->GetSceneNode());
+    DetachSceneNodes(nodes);
+    // The entities die when the lists let go of them, outside the erasing.
+    std::vector<boost::shared_ptr<CEntity>> dying;
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+        if (holds(entity))
+            dying.push_back(entity);
+    updatedEntities.erase(std::remove_if(updatedEntities.begin(), updatedEntities.end(), holds), updatedEntities.end());
+    entities.erase(std::remove_if(entities.begin(), entities.end(), holds), entities.end());
+    NotifyBlocksChanged();
+}
+
 void CWorld::UpdateEntities(float dt)
 {
     // A copy: an update may remove blocks.
@@ -73,10 +94,13 @@ void CWorld::FlushBlocksChanged()
 void CWorld::BuildSquares()
 {
     highestPoint = -1;
-    for (CSquare& square : squares)
+    for (size_t i = 0; i < squares.size(); ++i)
     {
-        square.ComputeLinks();
-        square.CreateEntities(false);
+        // A program asked to end stops building: what stands is torn down with the rest.
+        if (i % 1024 == 0 && WorldServices::Get().QuitRequested())
+            return;
+        squares[i].ComputeLinks();
+        squares[i].CreateEntities(false);
     }
     for (const boost::shared_ptr<CEntity>& entity : entities)
     {

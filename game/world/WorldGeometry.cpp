@@ -1,6 +1,8 @@
 // WorldGeometry.cpp: the arena - floor, walls and border strip as quads - and its two static colliders.
 #include "world/World.h"
 
+#include "app/SceneDeleters.h"
+#include "gameplay/Entity.h"
 #include "gameplay/Physics.h"
 #include "world/WorldServices.h"
 
@@ -193,14 +195,21 @@ void CWorld::DestroyStaticGeometry()
 
 void CWorld::DestroyWorld()
 {
+    // The block nodes leave the scene together first, so each block then goes in constant time.
+    std::vector<Ogre::SceneNode*> blockNodes;
+    blockNodes.reserve(entities.size());
+    for (const boost::shared_ptr<CEntity>& entity : entities)
+        if (Ogre::SceneNode* node = entity->GetSceneNode())
+            blockNodes.push_back(node);
+    DetachSceneNodes(blockNodes);
     entities.clear();
     updatedEntities.clear();
     Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
     for (Ogre::SceneNode* node : worldNodes)
     {
         node->detachAllObjects();
-        if (Ogre::SceneNode* parent = node->getParentSceneNode())
-            parent->removeAndDestroyChild(node);
+        if (scene)
+            DestroySceneNode(scene, node);
     }
     if (scene)
         for (Ogre::Entity* entity : worldEntities)

@@ -1,6 +1,8 @@
 // WorldMaps.cpp: map files, the compact map text and its digest, map information and the map list.
 #include "world/World.h"
 
+#include "app/CustomConfigFile.h"
+#include "app/FileAccess.h"
 #include "app/MD5.h"
 #include "app/Version.h"
 #include "world/WorldServices.h"
@@ -12,9 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace
 {
@@ -23,6 +23,15 @@ const char* const infoExtension = ".xml";
 const char* const downloadsPrefix = "downloads/";
 // Map documents are five elements deep; anything far deeper is refused before the recursive parser.
 const int maxXmlDepth = 64;
+// Our elements carry at most five attributes; the reader checks each new one against all before it.
+const int maxXmlAttributes = 16;
+// Every square and block of a map at the caps, and room for its block types.
+const size_t maxXmlElements =
+    size_t(CWorld::maxGridSize) * CWorld::maxGridSize + size_t(CWorld::maxBlocksPerMap) + 16384;
+// Map-information files hold one element.
+const size_t maxInfoFileBytes = 64 * 1024;
+// Squares walked between two looks at a pending quit.
+const size_t quitCheckSquares = 1024;
 
 // Block types renamed since older maps were saved (old name -> current name).
 const std::map<std::string, std::string>& RenameTable()
@@ -97,12 +106,27 @@ std::string SafeMapFileName(const std::string& name)
     return CWorld::IsSafeMapName(fileName) ? fileName : std::string();
 }
 
+// An integer attribute, 0 when absent. Text that is not a whole decimal number within the int range
+// ("4294967297", "1e9", "-0x10") gives false and a reason, never a wrapped value.
+bool ReadInt(const TiXmlElement* element, const char* name, int& out, std::string& why)
+{
+    out = 0;
+    const char* text = element->Attribute(name);
+    if (!text || ParseConfigInt(text, out))
+        return true;
+    std::string shown(text);
+    if (shown.size() > 32)
+        shown = shown.substr(0, 32) + "...";
+    why = std::string(element->Value()) + " " + name + " \"" + shown + "\" is not a whole number in range";
+    return false;
+}
+
+// An integer attribute already checked by CheckMap (0 when absent).
 int IntAttribute(const TiXmlElement* element, const char* name)
 {
     int value = 0;
-    if (element->QueryIntAttribute(name, &value) != TIXML_SUCCESS)
-        return 0;
-    return value;
+    std::string ignored;
+    return ReadInt(element, name, value, ignored) ? value : 0;
 }
 
 std::string StringAttribute(const TiXmlElement* element, const char* name, const std::string& fallback)
@@ -129,19 +153,21 @@ int Utf8Length(unsigned char c)
     return c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
 }
 
-// How deep the recursive XML reader would nest the elements of the text, found by walking the text as the
-// reader does; declarations, comments, CDATA and unknown tags are measured by the reader's own node
-// parsers. -1 for text on which the walk could part from the reader: a multi-byte lead byte followed by
-// markup (the reader skips it whole), or a '<' inside a tag.
-int XmlDepth(const std::string& text)
+// Why the recursive XML reader must not be given the text, found in one linear walk over it as the reader
+// would walk it: elements nested too deep, too many elements, or an element with too many attributes
+// (the reader's cost grows with the square of an element's attributes). Declarations, comments, CDATA
+// and unknown tags are measured by the reader's own node parsers. Text on which the walk could part from
+// the reader is refused too: a multi-byte lead byte followed by markup (the reader skips it whole), or a
+// '<' inside a tag. Empty when the text may be parsed.
+std::string XmlShapeProblem(const std::string& text)
 {
     const char* p = text.c_str();
     for (const char* q = p; *q; ++q)
         for (int k = 1; k < Utf8Length(static_cast<unsigned char>(*q)); ++k)
             if (static_cast<unsigned char>(q[k]) < 0x80)
-                return -1;
+                return "has a character the XML reader cannot follow";
     int depth = 0;
-    int deepest = 0;
+    size_t elements = 0;
     while (p && *p)
     {
         if (*p != '<')
@@ -160,22 +186,27 @@ int XmlDepth(const std::string& text)
         else if (next == '_' || next >= 127 || std::isalpha(next))
         {
             // A start tag: attribute values are quoted; "/>" ends an empty element.
+            if (++elements > maxXmlElements)
+                return "has more than " + std::to_string(maxXmlElements) + " elements";
+            int attributes = 0;
             const char* q = p + 1;
             for (; *q && *q != '>'; ++q)
             {
                 if (*q == '<')
-                    return -1;
+                    return "has a '<' inside a tag";
+                if (*q == '=' && ++attributes > maxXmlAttributes)
+                    return "has an element with more than " + std::to_string(maxXmlAttributes) + " attributes";
                 if (*q == '"' || *q == '\'')
                 {
                     q = std::strchr(q + 1, *q);
                     if (!q)
-                        return deepest;
+                        return std::string();
                 }
             }
             if (!*q)
-                return deepest;
-            if (q[-1] != '/')
-                deepest = std::max(deepest, ++depth);
+                return std::string();
+            if (q[-1] != '/' && ++depth > maxXmlDepth)
+                return "nests elements deeper than " + std::to_string(maxXmlDepth);
             p = q + 1;
         }
         else if (StartsWith(p, "<?xml", true))
@@ -200,26 +231,45 @@ int XmlDepth(const std::string& text)
             p = unknown.Parse(p, nullptr, TIXML_ENCODING_UNKNOWN);
         }
     }
-    return deepest;
+    return std::string();
 }
 
-bool ParseXml(const std::string& text, TiXmlDocument& document)
+// Why the text is not an XML document the map code may read; empty when it parsed.
+std::string ParseXml(const std::string& text, TiXmlDocument& document)
 {
-    const int depth = XmlDepth(text);
-    if (depth < 0 || depth > maxXmlDepth)
-        return false;
+    const std::string problem = XmlShapeProblem(text);
+    if (!problem.empty())
+        return problem;
     document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    if (document.Error())
+        return std::string("is not well-formed XML (") + document.ErrorDesc() + ")";
+    return std::string();
 }
 
-bool LoadXmlFile(const std::string& path, TiXmlDocument& document)
+// Reads and parses folder + name as a bounded regular file inside its folder; why not, or empty.
+std::string LoadXmlFile(const std::string& folder, const std::string& name, size_t maxBytes,
+                        TiXmlDocument& document)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseXml(text.str(), document);
+    std::string text;
+    const std::string problem = ReadFileInFolder(folder, name, maxBytes, text);
+    return problem.empty() ? ParseXml(text, document) : problem;
+}
+
+// The document as text, in the indented layout of saved maps.
+std::string PrintDocument(const TiXmlDocument& document)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+// A name from a file or a peer as it may appear on the console: printable and short.
+std::string Printable(const std::string& name)
+{
+    std::string shown;
+    for (char c : name.substr(0, 80))
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '^' ? '?' : c;
+    return name.size() > 80 ? shown + "..." : shown;
 }
 
 // The grid element of a map: Squares, or the root itself in maps without one.
@@ -229,13 +279,42 @@ TiXmlElement* SquaresElement(TiXmlElement* root)
     return squares ? squares : root;
 }
 
-// The grid size of a map, false when it lies outside 1..maxGridSize.
-bool ReadGridSize(TiXmlElement* root, int& w, int& h)
+// Why a parsed map cannot be read into the world (empty when it can), found before anything changes:
+// the grid size, every integer the reader uses, and the caps on layers per square and blocks per map.
+// w and h receive the grid size.
+std::string CheckMap(TiXmlElement* root, int& w, int& h)
 {
+    std::string why;
     TiXmlElement* squares = SquaresElement(root);
-    w = IntAttribute(squares, "Width");
-    h = IntAttribute(squares, "Height");
-    return w >= 1 && h >= 1 && w <= CWorld::maxGridSize && h <= CWorld::maxGridSize;
+    if (!ReadInt(squares, "Width", w, why) || !ReadInt(squares, "Height", h, why))
+        return why;
+    if (w < 1 || h < 1 || w > CWorld::maxGridSize || h > CWorld::maxGridSize)
+        return "has a grid of " + std::to_string(w) + " x " + std::to_string(h) + " squares (1 to " +
+               std::to_string(CWorld::maxGridSize) + " a side)";
+    int value = 0;
+    if (TiXmlElement* types = root->FirstChildElement("Types"))
+        for (TiXmlElement* type = types->FirstChildElement("Type"); type; type = type->NextSiblingElement("Type"))
+            if (!ReadInt(type, "Width", value, why) || !ReadInt(type, "Height", value, why))
+                return why;
+    const size_t count = size_t(w) * size_t(h);
+    size_t index = 0;
+    size_t blocks = 0;
+    for (TiXmlElement* square = squares->FirstChildElement("Square"); square && index < count;
+         square = square->NextSiblingElement("Square"), ++index)
+    {
+        int layers = 0;
+        for (TiXmlElement* layer = square->FirstChildElement("Layer"); layer; layer = layer->NextSiblingElement("Layer"))
+        {
+            if (++layers > CWorld::maxLayersPerSquare)
+                return "has more than " + std::to_string(CWorld::maxLayersPerSquare) + " layers on square (" +
+                       std::to_string(index % size_t(w)) + ", " + std::to_string(index / size_t(w)) + ")";
+            if (++blocks > size_t(CWorld::maxBlocksPerMap))
+                return "has more than " + std::to_string(CWorld::maxBlocksPerMap) + " blocks";
+            if (!ReadInt(layer, "Rotation", value, why) || !ReadInt(layer, "Index", value, why))
+                return why;
+        }
+    }
+    return std::string();
 }
 }
 
@@ -314,7 +393,8 @@ bool CWorld::SaveMapToFile(const std::string& name, bool setCurrent)
     WriteMap(document);
     if (setCurrent)
         currentMap = WithoutMapExtension(fileName);
-    return document.SaveFile(mapsDirectory + fileName);
+    // Through a temporary file renamed over the name: a link in the folder is replaced, not followed.
+    return WriteFileAtomically(mapsDirectory + fileName, PrintDocument(document), 0644);
 }
 
 void CWorld::RenameOldTypes(const std::string& /*version*/, TiXmlDocument& document)
@@ -342,14 +422,20 @@ void CWorld::RenameOldTypes(const std::string& /*version*/, TiXmlDocument& docum
 
 bool CWorld::ParseMap(TiXmlDocument& document)
 {
+    return ReadMapDocument(document).empty();
+}
+
+std::string CWorld::ReadMapDocument(TiXmlDocument& document)
+{
     TiXmlElement* root = document.RootElement();
     if (!root)
-        return false;
-    // Sizes come from files and servers: check them before anything of the world changes.
+        return "has no root element";
+    // Sizes, numbers and counts come from files and servers: check them before anything changes.
     int mapWidth = 0;
     int mapHeight = 0;
-    if (!ReadGridSize(root, mapWidth, mapHeight))
-        return false;
+    const std::string problem = CheckMap(root, mapWidth, mapHeight);
+    if (!problem.empty())
+        return problem;
     TiXmlElement* squaresElement = SquaresElement(root);
 
     const char* version = root->Attribute("Version");
@@ -389,6 +475,8 @@ bool CWorld::ParseMap(TiXmlDocument& document)
     for (TiXmlElement* squareElement = squaresElement->FirstChildElement("Square");
          squareElement && index < squares.size(); squareElement = squareElement->NextSiblingElement("Square"), ++index)
     {
+        if (index % quitCheckSquares == 0 && WorldServices::Get().QuitRequested())
+            return "was cut short: the program is ending";
         CSquare& square = squares[index];
         for (TiXmlElement* layerElement = squareElement->FirstChildElement("Layer"); layerElement;
              layerElement = layerElement->NextSiblingElement("Layer"))
@@ -411,7 +499,13 @@ bool CWorld::ParseMap(TiXmlDocument& document)
     }
     if (dropped > 0)
         WorldServices::Get().PrintConsole(std::to_string(dropped) + " squares were not loaded correctly!");
-    return true;
+    return std::string();
+}
+
+bool CWorld::RefuseMap(const std::string& name, const std::string& why)
+{
+    WorldServices::Get().Warn("Map \"" + Printable(name) + "\" refused: " + why);
+    return false;
 }
 
 bool CWorld::GetMapText(std::string& out)
@@ -437,10 +531,15 @@ std::vector<unsigned char> CWorld::GetMapDigest()
 bool CWorld::LoadMapFromText(const std::string& text, const std::string& name)
 {
     if (!IsSafeMapName(name))
-        return false;
+        return RefuseMap(name, "has a name that is not a plain file name");
+    if (text.size() > maxMapFileBytes)
+        return RefuseMap(name, "is larger than " + std::to_string(maxMapFileBytes) + " bytes");
     TiXmlDocument document;
-    if (!ParseXml(text, document) || !ParseMap(document))
-        return false;
+    std::string problem = ParseXml(text, document);
+    if (problem.empty())
+        problem = ReadMapDocument(document);
+    if (!problem.empty())
+        return RefuseMap(name, problem);
     currentMap = name;
     return true;
 }
@@ -479,7 +578,8 @@ void CWorld::WriteMapInfoCache(const std::string& mapName, const MAP_DETAILS& de
     root->SetAttribute("MapHeight", details.height);
     root->SetAttribute("Author", details.author);
     document.LinkEndChild(root);
-    document.SaveFile(cacheDirectory + name + infoExtension);
+    // Like server.cfg: a temporary file renamed over the name, so a link there is never written through.
+    WriteFileAtomically(cacheDirectory + name + infoExtension, PrintDocument(document), 0644);
 }
 
 bool CWorld::ReadMapInfoCache(const std::string& mapName, MAP_DETAILS& out)
@@ -488,7 +588,7 @@ bool CWorld::ReadMapInfoCache(const std::string& mapName, MAP_DETAILS& out)
     if (!IsSafeMapName(name))
         return false;
     TiXmlDocument document;
-    if (!LoadXmlFile(cacheDirectory + name + infoExtension, document))
+    if (!LoadXmlFile(cacheDirectory, name + infoExtension, maxInfoFileBytes, document).empty())
         return false;
     TiXmlElement* root = document.RootElement();
     if (!root)
@@ -496,8 +596,9 @@ bool CWorld::ReadMapInfoCache(const std::string& mapName, MAP_DETAILS& out)
     out.author = StringAttribute(root, "Author", "Unknown");
     int w = 0;
     int h = 0;
-    if (root->QueryIntAttribute("MapWidth", &w) != TIXML_SUCCESS ||
-        root->QueryIntAttribute("MapHeight", &h) != TIXML_SUCCESS)
+    std::string ignored;
+    if (!root->Attribute("MapWidth") || !root->Attribute("MapHeight") || !ReadInt(root, "MapWidth", w, ignored) ||
+        !ReadInt(root, "MapHeight", h, ignored))
         return false;
     out.width = w;
     out.height = h;
@@ -511,10 +612,24 @@ MAP_DETAILS CWorld::GetMapDetails(const std::string& mapName)
         return details;
     details = MAP_DETAILS();
     const std::string fileName = SafeMapFileName(mapName);
+    if (fileName.empty())
+    {
+        RefuseMap(mapName, "has a name that is not a plain file name");
+        return MAP_DETAILS();
+    }
     TiXmlDocument document;
-    // A map that cannot be read gets no information file: the next look tries the map again.
-    if (fileName.empty() || !LoadXmlFile(mapsDirectory + fileName, document) ||
-        !ReadMapHeader(document, details))
+    std::string problem = LoadXmlFile(mapsDirectory, fileName, maxMapFileBytes, document);
+    int mapWidth = 0;
+    int mapHeight = 0;
+    if (problem.empty() && document.RootElement())
+        problem = CheckMap(document.RootElement(), mapWidth, mapHeight);
+    // A map that cannot be read or would be refused gets no information file: the next look tries again.
+    if (!problem.empty())
+    {
+        RefuseMap(fileName, problem);
+        return MAP_DETAILS();
+    }
+    if (!ReadMapHeader(document, details))
         return MAP_DETAILS();
     WriteMapInfoCache(mapName, details);
     return details;
@@ -536,21 +651,23 @@ bool CWorld::LoadMap(const std::string& name, bool setCurrent)
 {
     const std::string fileName = SafeMapFileName(name);
     if (fileName.empty())
-        return false;
+        return RefuseMap(WithMapExtension(name), "has a name that is not a plain file name");
     TiXmlDocument document;
-    if (!LoadXmlFile(mapsDirectory + fileName, document))
-        return false;
-    // A document that ParseMap would refuse leaves the world, its name and the information file alone.
+    std::string problem = LoadXmlFile(mapsDirectory, fileName, maxMapFileBytes, document);
+    // A document that the reader would refuse leaves the world, its name and the information file alone.
     TiXmlElement* root = document.RootElement();
     int mapWidth = 0;
     int mapHeight = 0;
-    if (!root || !ReadGridSize(root, mapWidth, mapHeight))
-        return false;
+    if (problem.empty())
+        problem = root ? CheckMap(root, mapWidth, mapHeight) : "has no root element";
+    if (!problem.empty())
+        return RefuseMap(fileName, problem);
     if (setCurrent)
         currentMap = WithoutMapExtension(fileName);
     MAP_DETAILS details;
     if (!ReadMapHeader(document, details))
         details = MAP_DETAILS();
     WriteMapInfoCache(fileName, details);
-    return ParseMap(document);
+    problem = ReadMapDocument(document);
+    return problem.empty() || RefuseMap(fileName, problem);
 }

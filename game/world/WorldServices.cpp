@@ -9,6 +9,8 @@
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 
+#include <OgreLogManager.h>
+
 
 namespace
 {
@@ -68,6 +70,20 @@ void WorldServices::PrintConsole(const std::string& line)
 {
     if (CUserInterface* ui = CUserInterface::getSingletonPtr())
         ui->AppendConsole(line);
+}
+
+void WorldServices::Warn(const std::string& line)
+{
+    PrintConsole(line);
+    // The console already shows the line: the log file takes it without echoing it again.
+    if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
+        if (Ogre::Log* log = logs->getDefaultLog())
+            log->logMessage(line, Ogre::LML_WARNING, true);
+}
+
+bool WorldServices::QuitRequested()
+{
+    return CGame::closeSignal != 0;
 }
 
 void WorldServices::NotifyBlocksChanged()

@@ -28,6 +28,10 @@ public:
     virtual void ReenterGameState();
     // One ordinary console line.
     virtual void PrintConsole(const std::string& line);
+    // A console line that also goes into the program's log file (refused maps and the like).
+    virtual void Warn(const std::string& line);
+    // Whether the program has been asked to end (a signal): long loads and builds stop early.
+    virtual bool QuitRequested();
     // Tells the interface's documents that the blocks changed.
     virtual void NotifyBlocksChanged();
     // (X, Z) of every living player of the application's registry.

@@ -143,3 +143,65 @@ TEST(OptionParser, MalformedExpressionsNeverCrash)
     OptionParser q(args);
     EXPECT_GE(q.GetArguments().size(), 1u);
 }
+
+// Catches expansions that ask for gigabytes from a few kilobytes of arguments (an uncaught allocation
+// failure ended the program), and bounds that only some operators honour.
+TEST(OptionParser, EveryExpansionIsBoundedAndRefusedInPlace)
+{
+    const std::string big(60000, 'a');
+    const std::string tooLong = "<< ${ }: expansion too long>>";
+    OptionParser p = Make({"a=" + big, "b=" + big, "c=" + std::string(600000, 'c'), "d=abc"});
+    const struct
+    {
+        const char* text;
+        const char* expected;   // null: the refusal
+    } cases[] = {
+        {"${<-> a ${b} ${a}}", nullptr},         // 60,000 x 60,000 bytes asked for
+        {"${<-> ${a} ${b} ${a}}", ""},           // whole-text replacement: 60,000 bytes, allowed
+        {"${& ${c} ${c}}", nullptr},             // 1.2 MB
+        {"${& ${c} ${b}}", ""},                  // 660,000 bytes, allowed
+        {"${<-> b xy ${d}}", "axyc"},
+        {"${<-> aa b aaaaa}", "bba"},
+        {"${?? 1 ${& ${c} ${c}} x}", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string out = p.Expand(c.text);
+        if (!c.expected)
+            EXPECT_TRUE(out == tooLong) << c.text << " gave " << out.size() << " bytes";
+        else if (*c.expected)
+            EXPECT_EQ(out, c.expected) << c.text;
+        else
+            EXPECT_TRUE(out != tooLong && out.size() >= 60000) << c.text;
+    }
+    // Nested steps that each stay under the bound but together produce too much.
+    std::string many = "${&";
+    for (int i = 0; i < 40; ++i)
+        many += " ${?? 1 ${c} x}";
+    EXPECT_TRUE(p.Expand(many + "}") == tooLong);
+
+    // The same through the command line: the argument holds the refusal and parsing goes on.
+    OptionParser q = Make({"a=" + big, "b=" + big, "${<-> a ${b} ${a}}", "-port=5454"});
+    EXPECT_EQ(q.GetArguments()[3], tooLong);
+    EXPECT_EQ(q.GetIntVariable("-port", 0), 5454);
+}
+
+// Catches many arguments, labels or variables making parsing quadratic or memory unbounded.
+TEST(OptionParser, ManyArgumentsStayLinear)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < 100000; ++i)
+    {
+        args.push_back("[./s" + std::to_string(i % 1000) + "]");
+        args.push_back("v" + std::to_string(i) + "=${<-> x ${:yyyyyyyyyyyyyyyy} xxxxxxxxxxxxxxxx}");
+    }
+    OptionParser p = Make(args);
+    ASSERT_NE(p.FindVariable("s0/v0"), nullptr);
+    EXPECT_EQ(p.FindVariable("s0/v0")->text, std::string(256, 'y'));
+    // The sections grow with every "./" label until a section would outgrow an expansion.
+    EXPECT_LE(p.GetSections().back().size(), size_t(1) << 20);
+    size_t kept = 0;
+    for (const std::string& a : p.GetArguments())
+        kept += a.size();
+    EXPECT_LE(kept, size_t(80) << 20);
+}

@@ -204,11 +204,14 @@ TEST(WorldMaps, MalformedAndHostileTextKeepsTheWorld)
     };
     for (const Case& c : cases)
     {
+        w.services.console.clear();
         EXPECT_FALSE(w->LoadMapFromText(c.text, "hostile")) << c.what;
         EXPECT_EQ(w.Text(), before) << c.what;
         EXPECT_EQ(w->GetCurrentMapName(), "current") << c.what;
+        // One line says which map and why.
+        ASSERT_EQ(w.services.console.size(), 1u) << c.what;
+        EXPECT_EQ(w.services.console[0].rfind("Map \"hostile\" refused: ", 0), 0u) << w.services.console[0];
     }
-    EXPECT_TRUE(w.services.console.empty());
 }
 
 // Catches the nesting guard refusing what the reader handles soundly: comments, CDATA, declarations, UTF-8.
