@@ -58,6 +58,8 @@ void CDedicatedGame::PostInitialise()
             return;
         throw std::runtime_error("No map of the map cycle could be loaded.");
     }
+    if (closeSignal)
+        return;   // asked to end while the map was built: no hosting to start
     network->SetServerPort(port);
     if (!network->StartServer())
     {

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,8 +34,9 @@ struct Process
     std::string err;
 };
 
-// Starts the server without a display, its output in files of the working directory.
-Process Start(const std::vector<std::string>& args, const TestRunDirectory& dir)
+// Starts the server without a display, its output in files of the working directory (standard
+// output into stdoutFd instead when one is given).
+Process Start(const std::vector<std::string>& args, const TestRunDirectory& dir, int stdoutFd = -1)
 {
     Process p;
     p.out = dir.File("stdout.txt");
@@ -41,7 +45,7 @@ Process Start(const std::vector<std::string>& args, const TestRunDirectory& dir)
     if (p.pid == 0)
     {
         unsetenv("DISPLAY");
-        const int out = open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = stdoutFd >= 0 ? stdoutFd : open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
@@ -125,8 +129,13 @@ std::vector<std::string> DesktopLibrariesIn(const std::string& text)
 
 TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
 {
-    const std::vector<std::vector<std::string>> commandLines = {{"-port=6000", "/help"},
-                                                                {"-config", "-help", "-port=x"}};
+    // Neither a section label before it nor an expansion asking for gigabytes hides "-help".
+    const std::string big(60000, 'a');
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-port=6000", "/help"},
+        {"-config", "-help", "-port=x"},
+        {"[x]", "-help"},
+        {"a=" + big, "b=" + big, "${<-> a ${b} ${a}}", "[x]", "/help"}};
     for (const std::vector<std::string>& args : commandLines)
     {
         TestRunDirectory dir;
@@ -374,4 +383,268 @@ TEST(ServerProcess, EndOfStandardInputKeepsTheServerHosting)
         EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
         EXPECT_NE(ReadFile(p.out).find("Shutting down server."), std::string::npos);
     }
+}
+
+namespace
+{
+size_t Count(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+// The run directory's maps come from its own "maps" folder.
+void UseOwnMapsFolder(const TestRunDirectory& dir)
+{
+    std::filesystem::create_directories(dir.File("maps"));
+    std::istringstream in(ReadFile(dir.File("resources.cfg")));
+    std::string out, line, section;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line[0] == '[')
+            section = line;
+        else if (section == "[Maps]" && line.rfind("FileSystem=", 0) == 0)
+            line = "FileSystem=" + dir.File("maps");
+        out += line + "\n";
+    }
+    std::ofstream(dir.File("resources.cfg")) << out;
+}
+
+// A shipped map of the build's run directory.
+std::string ShippedMap(const std::string& name)
+{
+    return ReadFile(std::string(TARN_RUN_DIR) + "/media/maps/" + name + ".map");
+}
+
+// A map of the largest grid with the most blocks the reader accepts: 16,384 cubes, 64 on a square.
+std::string MapAtTheCaps()
+{
+    std::string text = "<?xml version=\"1.0\" ?><World Version=\"1.1.0\" Author=\"Caps\"><Types>"
+                       "<Type Name=\"Cube Style 3\" Height=\"1\" Width=\"1\" /></Types>"
+                       "<Squares Width=\"256\" Height=\"256\">";
+    for (int i = 0; i < 256 * 256; ++i)
+    {
+        text += "<Square>";
+        for (int k = 0; i < 256 && k < 64; ++k)
+            text += "<Layer TypeName=\"Cube Style 3\" Rotation=\"0\" Index=\"0\" />";
+        text += "</Square>";
+    }
+    return text + "</Squares></World>";
+}
+
+struct Stamp
+{
+    std::string bytes;
+    std::filesystem::file_time_type modified;
+};
+
+Stamp StampOf(const std::string& path)
+{
+    return Stamp{ReadFile(path), std::filesystem::last_write_time(path)};
+}
+
+int StartAndWaitForHosting(Process& p, const std::vector<std::string>& args, const TestRunDirectory& dir, int port,
+                           int stdoutFd = -1)
+{
+    p = Start(args, dir, stdoutFd);
+    return WaitUntilListening(p, port) ? 0 : -1;
+}
+}
+
+// Catches maps that block, crash or exhaust the server, links that read or write outside its folders, and
+// refusals that leave no trace: every hostile map of the cycle is refused with one line on the console
+// and in the log, the next valid map is hosted, and a file outside the run directory keeps its bytes
+// and times.
+TEST(ServerProcess, HostileMapsAreRefusedAndTheNextValidMapIsHosted)
+{
+    TestRunDirectory dir;
+    UseOwnMapsFolder(dir);
+    char pattern[] = "/tmp/tarn-outside-XXXXXX";
+    const std::filesystem::path outside = mkdtemp(pattern);
+    const std::string maps = dir.File("maps") + "/";
+    const std::string good = ShippedMap("dm-firstblood");
+    ASSERT_FALSE(good.empty());
+    std::ofstream(maps + "good.map") << good;
+    std::ofstream(outside / "elsewhere.map") << good;
+    std::ofstream(outside / "victim.txt") << "precious";
+    const Stamp victim = StampOf(outside / "victim.txt");
+    const Stamp elsewhere = StampOf(outside / "elsewhere.map");
+
+    std::string attributes = "<World";
+    for (int i = 0; i < 120000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    std::string tooManyLayers = good;
+    const std::string layer = "<Layer TypeName=\"Ground Style 1\" Rotation=\"0\" Index=\"0\" />";
+    std::string stack;
+    for (int i = 0; i < 65; ++i)
+        stack += layer;
+    tooManyLayers.replace(tooManyLayers.find("<Square", tooManyLayers.find("<Squares") + 8), 0,
+                          "<Square>" + stack + "</Square>");
+    std::string wrapped = good;
+    const size_t width = wrapped.find("Width=\"20\"", wrapped.find("<Squares"));
+    ASSERT_NE(width, std::string::npos);
+    wrapped.replace(width, 10, "Width=\"4294967316\"");
+
+    ASSERT_EQ(mkfifo((maps + "fifo.map").c_str(), 0600), 0);
+    std::filesystem::create_directory(maps + "folder.map");
+    std::filesystem::create_symlink("/dev/zero", maps + "zero.map");
+    std::filesystem::create_symlink(outside / "elsewhere.map", maps + "out.map");
+    std::ofstream(maps + "oversized.map") << good << "<!--" << std::string(4 << 20, 'x') << "-->";
+    std::ofstream(maps + "layers.map") << tooManyLayers;
+    std::ofstream(maps + "wrapped.map") << wrapped;
+    std::ofstream(maps + "attributes.map") << attributes << " />";
+    std::filesystem::create_symlink(outside / "victim.txt", dir.File("mapscache/good.xml"));
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"fifo", "is not a regular file"},
+        {"folder", "is not a regular file"},
+        {"zero", "leads outside its folder"},
+        {"out", "leads outside its folder"},
+        {"oversized", "is larger than 4194304 bytes"},
+        {"layers", "has more than 64 layers on square (0, 0)"},
+        {"wrapped", "Squares Width \"4294967316\" is not a whole number in range"},
+        {"attributes", "has an element with more than 16 attributes"},
+        {"missing", "cannot be opened"}};
+    std::string cycle = "[MapCycle]\n";
+    for (const auto& r : refused)
+        cycle += "Map=" + r.first + "\n";
+    std::ofstream(dir.File("server.cfg")) << cycle << "Map=good\n";
+
+    const int port = FreeUdpPort();
+    Process p;
+    ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port), 0) << ReadFile(p.err);
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+
+    const std::string console = ReadFile(p.out);
+    const std::string log = ReadFile(dir.File("tarn.log"));
+    for (const auto& r : refused)
+    {
+        const std::string line = "Map \"" + r.first + ".map\" refused: " + r.second;
+        EXPECT_EQ(Count(console, line), 1u) << line;
+        EXPECT_EQ(Count(log, line), 1u) << line;
+    }
+    EXPECT_EQ(Count(console, "refused:"), refused.size());
+    // The good map was hosted: its information file replaced the link, which led nowhere it wrote.
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("mapscache/good.xml")));
+    EXPECT_NE(ReadFile(dir.File("mapscache/good.xml")).find("MapWidth=\"20\""), std::string::npos);
+    for (const auto& check : {std::make_pair(outside / "victim.txt", victim), std::make_pair(outside / "elsewhere.map", elsewhere)})
+    {
+        const Stamp now = StampOf(check.first);
+        EXPECT_EQ(now.bytes, check.second.bytes) << check.first;
+        EXPECT_EQ(now.modified, check.second.modified) << check.first;
+    }
+    std::filesystem::remove_all(outside);
+}
+
+// Catches configuration that hangs or spins the server, values that fall back without a word, and the
+// temporary file of an interrupted write left for good.
+TEST(ServerProcess, HostileConfigurationGivesWarningsAndDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const TestRunDirectory&)> make;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"server.cfg is a directory",
+         [](const TestRunDirectory& dir) { std::filesystem::create_directory(dir.File("server.cfg")); },
+         {"server.cfg is not a regular file: using the defaults."}},
+        {"server.cfg is a FIFO", [](const TestRunDirectory& dir) { mkfifo(dir.File("server.cfg").c_str(), 0600); },
+         {"server.cfg is not a regular file: using the defaults."}},
+        {"values that do not convert",
+         [](const TestRunDirectory& dir) {
+             std::ofstream(dir.File("server.cfg")) << "[Gameplay]\nTimeLimit=abc\nFriendlyFire=true\n[DM]\n"
+                                                      "FragLimit=4294967297\n[MapCycle]\nMap=dm-firstblood\n";
+         },
+         {"server.cfg: [Gameplay] TimeLimit=abc is not valid; using 30.",
+          "server.cfg: [Gameplay] FriendlyFire=true is not valid; using 0.",
+          "server.cfg: [DM] FragLimit=4294967297 is not valid; using 30."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestRunDirectory dir;
+        c.make(dir);
+        // What a write killed between its temporary file and the rename leaves behind.
+        std::ofstream(dir.File("server.cfg.Qx7Lm2")) << "[General]\nPassword=half";
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(dir.File("server.cfg.Qx7Lm2"), old);
+        const int port = FreeUdpPort();
+        Process p;
+        ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port), 0) << ReadFile(p.err);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg.Qx7Lm2")));
+        kill(p.pid, SIGTERM);
+        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        const std::string output = ReadFile(p.out) + ReadFile(p.err);
+        for (const std::string& warning : c.warnings)
+            EXPECT_EQ(Count(output, warning), 1u) << warning << "\n" << ReadFile(p.err);
+    }
+}
+
+// Catches SIGPIPE killing the server when whoever reads its output goes away, and SIGHUP ending it
+// without the orderly shutdown: both end with exit code 0, peers told and server.cfg written.
+TEST(ServerProcess, ClosedOutputAndHangupEndInOrder)
+{
+    for (const bool closedPipe : {true, false})
+    {
+        SCOPED_TRACE(closedPipe ? "standard output a pipe closed mid-run, then SIGTERM" : "SIGHUP");
+        TestRunDirectory dir;
+        std::ofstream(dir.File("server.cfg")) << "# kept until the server writes the file\n[General]\nServerName=Hup\n"
+                                                 "[MapCycle]\nMap=dm-firstblood\n";
+        int pipeFds[2] = {-1, -1};
+        if (closedPipe)
+            ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);   // the server holds the writing end only
+        const int port = FreeUdpPort();
+        Process p;
+        ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port, pipeFds[1]), 0)
+            << ReadFile(p.err);
+        if (closedPipe)
+        {
+            close(pipeFds[1]);
+            // Read a little of what it wrote, then go away as a log collector would.
+            char buffer[4096];
+            EXPECT_GT(read(pipeFds[0], buffer, sizeof(buffer)), 0);
+            close(pipeFds[0]);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int status;
+        ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the server ended early";
+        kill(p.pid, closedPipe ? SIGTERM : SIGHUP);
+        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        const std::string written = ReadFile(dir.File("server.cfg"));
+        EXPECT_EQ(written.rfind("[General]\nServerName=Hup\n", 0), 0u) << written;
+        EXPECT_NE(written.find("Map=dm-firstblood\n"), std::string::npos) << written;
+        EXPECT_EQ(std::filesystem::status(dir.File("server.cfg")).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        if (!closedPipe)
+            EXPECT_NE(ReadFile(p.out).find("Shutting down server."), std::string::npos);
+    }
+}
+
+// Catches a signal ignored until the largest map the reader accepts has loaded and been built: the
+// server honours SIGTERM during the load with its orderly end.
+TEST(ServerProcess, SigtermDuringTheLargestMapLoad)
+{
+    TestRunDirectory dir;
+    UseOwnMapsFolder(dir);
+    std::ofstream(dir.File("maps/caps.map")) << MapAtTheCaps();
+    std::ofstream(dir.File("server.cfg")) << "[MapCycle]\nMap=caps\n";
+    const int port = FreeUdpPort();
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    // The information file is written once the map has been read and checked, before it is built.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(dir.File("mapscache/caps.xml")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(std::filesystem::exists(dir.File("mapscache/caps.xml"))) << ReadFile(p.err);
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    RecordProperty("SecondsFromSigtermToExit", std::to_string(seconds));
+    std::printf("SIGTERM during the load of a map at the caps: exit after %.2f s\n", seconds);
+    EXPECT_EQ(ReadFile(p.out).find("Starting server on port"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.File("server.cfg")).find("Map=caps\n"), std::string::npos);
 }

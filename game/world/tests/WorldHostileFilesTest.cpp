@@ -3,8 +3,14 @@
 // folders is read or written.
 #include "WorldTestSupport.h"
 
+#include "app/SceneDeleters.h"
+
 #include <gtest/gtest.h>
 
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -287,5 +293,78 @@ TEST(WorldHostileFiles, InterruptedWritesAreRemovedAtTheNextStart)
     EXPECT_TRUE(FileExists(w.cache + "notes.xml.toolong1"));
     EXPECT_TRUE(IsLink(w.cache + "link.xml.Zz9Zz9"));
     EXPECT_EQ(ReadFile(w.outside + "target"), "keep");
+}
+}
+
+namespace
+{
+// Catches a node destroyed through a 16-bit child index: past 65,535 children the index wraps and
+// another node is destroyed while the right one stays behind.
+TEST(WorldHostileFiles, NodesLeaveParentsWithMoreChildrenThanASixteenBitIndexHolds)
+{
+    WorldTest::EnsureEngine();
+    Ogre::SceneManager* scene = WorldServices::Get().GetSceneManager();
+    ASSERT_NE(scene, nullptr);
+    Ogre::SceneNode* parent = scene->getRootSceneNode()->createChildSceneNode();
+    std::vector<Ogre::SceneNode*> nodes;
+    for (int i = 0; i < 70000; ++i)
+        nodes.push_back(parent->createChildSceneNode());
+    Ogre::SceneNode* far = nodes[68000];
+    DestroySceneNode(scene, far);
+    const Ogre::Node::ChildNodeMap& children = parent->getChildren();
+    ASSERT_EQ(children.size(), 69999u);
+    EXPECT_EQ(std::count(children.begin(), children.end(), far), 0);
+    EXPECT_EQ(std::count(children.begin(), children.end(), nodes[68000 - 65536]), 1);
+    // Many at once, in one pass; the rest keep their order.
+    std::vector<Ogre::SceneNode*> leaving(nodes.begin() + 100, nodes.begin() + 67000);
+    DetachSceneNodes(leaving);
+    ASSERT_EQ(children.size(), 69999u - leaving.size());
+    EXPECT_EQ(children[0], nodes[0]);
+    EXPECT_EQ(children[100], nodes[67000]);
+    for (Ogre::SceneNode* node : leaving)
+        EXPECT_EQ(node->getParent(), nullptr);
+    for (Ogre::SceneNode* node : leaving)
+        DestroySceneNode(scene, node);
+    DestroySceneNode(scene, parent);
+}
+
+// Catches a teardown that leaves block nodes in the scene or breaks it when there are more blocks than a
+// 16-bit child count holds, whether the world is destroyed or replaced by a new grid. (The time it takes,
+// once quadratic in the blocks, is the world benchmark's to show.)
+TEST(WorldHostileFiles, TeardownOfMoreBlocksThanASixteenBitIndexHolds)
+{
+    for (const bool byNewGrid : {false, true})
+    {
+        SCOPED_TRACE(byNewGrid ? "replaced by a new grid" : "destroyed");
+        HostileWorld w;
+        w->CreateGrid(CWorld::maxGridSize, CWorld::maxGridSize);
+        // Beyond what a map file may hold, as the editor or a script could build it.
+        const int blocks = 66000;
+        std::vector<CSquare>& squares = w->GetSquares();
+        for (int i = 0; i < blocks; ++i)
+        {
+            LAYER layer;
+            layer.typeName = "Step";
+            squares[static_cast<size_t>(i % squares.size())].GetLayers().push_back(layer);
+        }
+        w->CreateWorld();
+        ASSERT_EQ(w->GetNumBlocks(), blocks);
+        Ogre::SceneManager* scene = w.services.GetSceneManager();
+        ASSERT_NE(scene, nullptr);
+        const size_t before = scene->getRootSceneNode()->getChildren().size();
+        ASSERT_GT(before, size_t(65535));
+        if (byNewGrid)
+            w->CreateGrid(2, 2);
+        w->DestroyWorld();
+        EXPECT_EQ(w->GetNumBlocks(), 0);
+        EXPECT_LT(scene->getRootSceneNode()->getChildren().size(), before - size_t(blocks) + 1);
+        // The scene still works: nodes come and go as before.
+        w->CreateGrid(2, 2);
+        w.At(0, 0)->GetLayers().push_back(LAYER{});
+        w.At(0, 0)->GetLayers().back().typeName = "Step";
+        w->CreateWorld();
+        EXPECT_EQ(w->GetNumBlocks(), 1);
+        w->DestroyWorld();
+    }
 }
 }
