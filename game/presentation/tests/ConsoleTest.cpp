@@ -227,8 +227,10 @@ TEST_F(ConsoleTest, Transcript)
         {"show_network_messages 0", {"show_network_messages changed from \"true\" to \"false\""}},
         {"god_mode 1", {"god_mode failed"}},
         {"map", {"map failed"}},
-        {"map no-such-map", {"map failed"}},
-        {"map ../../etc/passwd", {"map failed"}},
+        {"map no-such-map",
+         {"Map \"no-such-map.map\" refused: cannot be opened (No such file or directory)", "map failed"}},
+        {"map ../../etc/passwd",
+         {"Map \"../../etc/passwd.map\" refused: has a name that is not a plain file name", "map failed"}},
         {"game_mode help", {"game_mode <ctf|dm|tdm>", "game_mode executed successfully"}},
         {"game_mode", {"game_mode failed"}},
         {"game_mode chess", {"game_mode failed"}},
@@ -311,7 +313,8 @@ TEST_F(ConsoleTest, MapLoadsAndRestartsTheStateInTheGivenMode)
     EXPECT_EQ(Type("map ctf-classic xyz"), (Lines{"map executed successfully"}));
     EXPECT_EQ(game->world->GetCurrentMapName(), "ctf-classic");
     // A map that cannot be loaded leaves the current one.
-    EXPECT_EQ(Type("map no-such-map tdm"), (Lines{"map failed"}));
+    EXPECT_EQ(Type("map no-such-map tdm"),
+              (Lines{"Map \"no-such-map.map\" refused: cannot be opened (No such file or directory)", "map failed"}));
     EXPECT_EQ(game->world->GetCurrentMapName(), "ctf-classic");
 }
 
