@@ -376,6 +376,11 @@ void CSquare::AddPortalLink(CSquare* target, int colour)
 
 std::vector<LINK> CSquare::GetLinks(int team) const
 {
+    return GetLinkList(team);
+}
+
+const std::vector<LINK>& CSquare::GetLinkList(int team) const
+{
     if (team == BLUE)
         return blueLinks;
     if (team == RED)

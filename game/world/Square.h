@@ -93,6 +93,8 @@ public:
     void ComputeLinks();
     void AddPortalLink(CSquare* target, int colour);
     std::vector<LINK> GetLinks(int team) const;
+    // The same links without a copy, for the path finder's many questions.
+    const std::vector<LINK>& GetLinkList(int team) const;
     void DrawLinks(Ogre::ManualObject* lines) const;
     std::string GetGroundMaterial() const;
     bool LeavesFootprints() const;

@@ -1,0 +1,52 @@
+// BotPathGraph.cpp: the squares' links, centres and penalties as the path finder asks for them.
+#include "gameplay/BotPathGraph.h"
+
+#include "world/Square.h"
+#include "world/World.h"
+
+#include <OgreVector.h>
+
+#include <iostream>
+
+CBotPathGraph::CBotPathGraph(CWorld& w, int t) : world(w), team(t) {}
+
+float CBotPathGraph::GetPenalty(const CSquare* square) const
+{
+    const int index = square ? world.GetSquareIndex(square) : -1;
+    return index >= 0 && static_cast<size_t>(index) < penalties.size() ? penalties[static_cast<size_t>(index)] : 0.0f;
+}
+
+void CBotPathGraph::AddPenalty(const CSquare* square, float value)
+{
+    const int index = square ? world.GetSquareIndex(square) : -1;
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= penalties.size())
+        penalties.resize(world.GetSquares().size(), 0.0f);
+    penalties[static_cast<size_t>(index)] += value;
+}
+
+float CBotPathGraph::LeastCostEstimate(void* from, void* to)
+{
+    const CSquare* start = static_cast<const CSquare*>(from);
+    const CSquare* end = static_cast<const CSquare*>(to);
+    if (!start || !end)
+        return 0;
+    return (end->GetCentre() - start->GetCentre()).length() + GetPenalty(start);
+}
+
+void CBotPathGraph::AdjacentCost(void* state, std::vector<pathsearch::STATE_COST>& adjacent)
+{
+    const CSquare* square = static_cast<const CSquare*>(state);
+    if (!square)
+        return;
+    const float penalty = GetPenalty(square);
+    for (const LINK& link : square->GetLinkList(team))
+        adjacent.push_back(pathsearch::STATE_COST{link.target, penalty > 0 ? link.cost + penalty : link.cost});
+}
+
+void CBotPathGraph::PrintStateInfo(void* state)
+{
+    if (const CSquare* square = static_cast<const CSquare*>(state))
+        std::cout << square->GetCentre() << std::endl;
+}
