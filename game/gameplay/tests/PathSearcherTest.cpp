@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <queue>
@@ -27,7 +28,19 @@ using pathsearch::STATE_COST;
 class TableGraph : public pathsearch::Graph
 {
 public:
+    struct LINK_ROW
+    {
+        int from, to;
+        float cost;
+    };
+
     explicit TableGraph(int count) : cells(static_cast<size_t>(count)), links(count), estimates(count, 0.0f) {}
+    // One-way links, in the order given.
+    TableGraph(int count, std::initializer_list<LINK_ROW> rows) : TableGraph(count)
+    {
+        for (const LINK_ROW& row : rows)
+            Link(row.from, row.to, row.cost);
+    }
 
     void* S(int i) { return &cells[static_cast<size_t>(i)]; }
     int Index(void* state) const { return static_cast<int>(static_cast<char*>(state) - cells.data()); }
@@ -61,6 +74,22 @@ public:
     std::vector<float> estimates;
     std::vector<int> asked;
 };
+
+// One search between two states of a table graph, with the path as indices.
+struct OUTCOME
+{
+    int result;
+    std::vector<int> path;
+    float cost;
+};
+
+OUTCOME Solve(PathSearcher& searcher, TableGraph& graph, int from, int to)
+{
+    std::vector<void*> path;
+    float cost = -1;
+    const int result = searcher.Solve(graph.S(from), graph.S(to), &path, &cost);
+    return OUTCOME{result, graph.Indices(path), cost};
+}
 
 // Catches a search that runs, touches the path or reports a cost when there is nothing to search.
 TEST(PathSearcher, StartEqualToEndLeavesThePathAsItWas)
@@ -133,12 +162,10 @@ TEST(PathSearcher, PathListsStartTheStatesBetweenAndEnd)
             graph.Both(link.first, link.second, cost);
         }
         PathSearcher searcher(&graph);
-        std::vector<void*> path;
-        float cost = -1;
-        const int result = searcher.Solve(graph.S(row.start), graph.S(row.end), &path, &cost);
-        EXPECT_EQ(result, row.path.empty() ? PathSearcher::NO_SOLUTION : PathSearcher::SOLVED) << row.name;
-        EXPECT_EQ(graph.Indices(path), row.path) << row.name;
-        EXPECT_FLOAT_EQ(cost, row.cost) << row.name;
+        const OUTCOME outcome = Solve(searcher, graph, row.start, row.end);
+        EXPECT_EQ(outcome.result, row.path.empty() ? PathSearcher::NO_SOLUTION : PathSearcher::SOLVED) << row.name;
+        EXPECT_EQ(outcome.path, row.path) << row.name;
+        EXPECT_FLOAT_EQ(outcome.cost, row.cost) << row.name;
     }
 }
 
@@ -156,13 +183,12 @@ TEST(PathSearcher, EqualTotalsExpandInPushOrder)
             graph.Link(0, i, 1);
         graph.Link(7, 8, 5);
         PathSearcher searcher(&graph);
-        std::vector<void*> path;
-        float cost = 0;
-        ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(8), &path, &cost), PathSearcher::SOLVED);
+        const OUTCOME outcome = Solve(searcher, graph, 0, 8);
+        ASSERT_EQ(outcome.result, PathSearcher::SOLVED);
         std::vector<int> expected = {0};
         expected.insert(expected.end(), order.begin(), order.end());
         EXPECT_EQ(graph.asked, expected);
-        EXPECT_FLOAT_EQ(cost, 6);
+        EXPECT_FLOAT_EQ(outcome.cost, 6);
     }
 }
 
@@ -170,19 +196,12 @@ TEST(PathSearcher, EqualTotalsExpandInPushOrder)
 TEST(PathSearcher, ALoweredNodeCountsAsPushedWhenLowered)
 {
     // 0 pushes 1 (cost 5), 2 (3), 3 (2), 4 (1); 4 lowers 1 to 2, level with 3, which was pushed first.
-    TableGraph graph(6);
-    graph.Link(0, 1, 5);
-    graph.Link(0, 2, 3);
-    graph.Link(0, 3, 2);
-    graph.Link(0, 4, 1);
-    graph.Link(4, 1, 1);
-    graph.Link(2, 5, 10);
+    TableGraph graph(6, {{0, 1, 5}, {0, 2, 3}, {0, 3, 2}, {0, 4, 1}, {4, 1, 1}, {2, 5, 10}});
     PathSearcher searcher(&graph);
-    std::vector<void*> path;
-    float cost = 0;
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(5), &path, &cost), PathSearcher::SOLVED);
+    const OUTCOME outcome = Solve(searcher, graph, 0, 5);
+    ASSERT_EQ(outcome.result, PathSearcher::SOLVED);
     EXPECT_EQ(graph.asked, (std::vector<int>{0, 4, 3, 1, 2}));
-    EXPECT_FLOAT_EQ(cost, 13);
+    EXPECT_FLOAT_EQ(outcome.cost, 13);
 }
 
 // Catches a search that keeps a closed node's first cost when an estimate that is not consistent lets a
@@ -190,19 +209,14 @@ TEST(PathSearcher, ALoweredNodeCountsAsPushedWhenLowered)
 TEST(PathSearcher, ReopensAClosedNodeReachedMoreCheaply)
 {
     // 0-1 1, 0-2 1, 1-3 1, 2-3 3, 3-4 10; the estimate 10 at 1 holds it back until 3 was closed at 4.
-    TableGraph graph(5);
-    graph.Both(0, 1, 1);
-    graph.Both(0, 2, 1);
-    graph.Both(1, 3, 1);
-    graph.Both(2, 3, 3);
-    graph.Both(3, 4, 10);
+    TableGraph graph(5, {{0, 1, 1}, {1, 0, 1}, {0, 2, 1}, {2, 0, 1}, {1, 3, 1}, {3, 1, 1}, {2, 3, 3}, {3, 2, 3},
+                         {3, 4, 10}, {4, 3, 10}});
     graph.estimates = {0, 10, 0, 0, 0};
     PathSearcher searcher(&graph);
-    std::vector<void*> path;
-    float cost = 0;
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(4), &path, &cost), PathSearcher::SOLVED);
-    EXPECT_EQ(graph.Indices(path), (std::vector<int>{0, 1, 3, 4}));
-    EXPECT_FLOAT_EQ(cost, 12);
+    const OUTCOME outcome = Solve(searcher, graph, 0, 4);
+    ASSERT_EQ(outcome.result, PathSearcher::SOLVED);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_FLOAT_EQ(outcome.cost, 12);
     EXPECT_EQ(graph.Asked(3), 1);  // three neighbours: kept from its first expansion
     EXPECT_EQ(graph.asked, (std::vector<int>{0, 2, 3, 1}));
 }
@@ -226,20 +240,13 @@ TEST(PathSearcher, FewNeighboursAreAskedOnceUntilReset)
             graph.Link(1, 3 + i, 1);
         PathSearcher searcher(&graph);
         for (int search = 0; search < 3; ++search)
-        {
-            std::vector<void*> path;
-            float cost = 0;
-            ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(2), &path, &cost), PathSearcher::SOLVED);
-            EXPECT_FLOAT_EQ(cost, 100);
-        }
+            EXPECT_EQ(Solve(searcher, graph, 0, 2).cost, 100);
         EXPECT_EQ(graph.Asked(1), row.askedBeforeReset) << row.neighbours << " neighbours";
         for (int i = 0; i < row.neighbours; ++i)
             EXPECT_EQ(graph.Asked(3 + i), 1) << row.neighbours << " neighbours";
         searcher.Reset();
         searcher.Reset();
-        std::vector<void*> path;
-        float cost = 0;
-        ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(2), &path, &cost), PathSearcher::SOLVED);
+        EXPECT_EQ(Solve(searcher, graph, 0, 2).cost, 100);
         EXPECT_EQ(graph.Asked(1), row.askedBeforeReset + 1) << row.neighbours << " neighbours";
     }
 }
@@ -247,42 +254,29 @@ TEST(PathSearcher, FewNeighboursAreAskedOnceUntilReset)
 // Catches a Reset that keeps cached costs (a bot would walk on through a danger it has just learnt of).
 TEST(PathSearcher, ResetDropsCachedCosts)
 {
-    TableGraph graph(4);
-    graph.Link(0, 1, 1);
-    graph.Link(0, 2, 1);
-    graph.Link(1, 3, 1);
-    graph.Link(2, 3, 2);
+    TableGraph graph(4, {{0, 1, 1}, {0, 2, 1}, {1, 3, 1}, {2, 3, 2}});
     PathSearcher searcher(&graph);
-    std::vector<void*> path;
-    float cost = 0;
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(3), &path, &cost), PathSearcher::SOLVED);
-    EXPECT_EQ(graph.Indices(path), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Solve(searcher, graph, 0, 3).path, (std::vector<int>{0, 1, 3}));
     graph.links[1][0].second = 5;
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(3), &path, &cost), PathSearcher::SOLVED);
-    EXPECT_EQ(graph.Indices(path), (std::vector<int>{0, 1, 3}));  // cached until told
-    EXPECT_FLOAT_EQ(cost, 2);
+    OUTCOME outcome = Solve(searcher, graph, 0, 3);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 1, 3}));  // cached until told
+    EXPECT_FLOAT_EQ(outcome.cost, 2);
     searcher.Reset();
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(3), &path, &cost), PathSearcher::SOLVED);
-    EXPECT_EQ(graph.Indices(path), (std::vector<int>{0, 2, 3}));
-    EXPECT_FLOAT_EQ(cost, 3);
+    outcome = Solve(searcher, graph, 0, 3);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 2, 3}));
+    EXPECT_FLOAT_EQ(outcome.cost, 3);
 }
 
 // Catches a link back to the state itself becoming its own parent (a path walk that never ends), and
 // a negative step that sends the search round a loop.
 TEST(PathSearcher, LinksToItselfAndNegativeStepsEndTheSearch)
 {
-    TableGraph graph(3);
-    graph.Link(0, 0, 0);
-    graph.Link(0, 1, 1);
-    graph.Link(1, 1, 0);
-    graph.Link(1, 0, -4);
-    graph.Link(1, 2, 1);
+    TableGraph graph(3, {{0, 0, 0}, {0, 1, 1}, {1, 1, 0}, {1, 0, -4}, {1, 2, 1}});
     PathSearcher searcher(&graph);
-    std::vector<void*> path;
-    float cost = 0;
-    ASSERT_EQ(searcher.Solve(graph.S(0), graph.S(2), &path, &cost), PathSearcher::SOLVED);
-    EXPECT_EQ(graph.Indices(path), (std::vector<int>{0, 1, 2}));
-    EXPECT_FLOAT_EQ(cost, 2);
+    const OUTCOME outcome = Solve(searcher, graph, 0, 2);
+    ASSERT_EQ(outcome.result, PathSearcher::SOLVED);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(outcome.cost, 2);
 }
 
 // A grid of cells with walls; steps to the eight (or four) neighbours cost their length times the
