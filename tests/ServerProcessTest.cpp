@@ -188,15 +188,45 @@ TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigtermOrSigint)
     }
 }
 
-TEST(ServerProcess, PortInUseEndsWithExitCode1)
+namespace
 {
-    TestRunDirectory dir;
-    const int blocker = BindUdp(0);
-    const int port = BoundPort(blocker);
-    Process p = Start({"-port=" + std::to_string(port)}, dir);
-    EXPECT_EQ(Wait(p.pid, 120), 1);
-    EXPECT_NE(ReadFile(p.err).find(std::to_string(port)), std::string::npos) << ReadFile(p.err);
-    close(blocker);
+bool HasLine(const std::string& text, const std::string& line)
+{
+    const std::vector<std::string> lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+}
+
+// The failure names the port the server tried: the one asked for, or the default port when
+// the one asked for is not a port. Catches a message naming another port than the one tried.
+TEST(ServerProcess, PortInUseEndsWithExitCode1AndNamesThePort)
+{
+    const int defaultPort = 5454;
+    struct Case { std::string argument; bool useDefault; std::string warning; };
+    const Case cases[] = {
+        {"", false, ""},
+        {"-port=abc", true, "Invalid port \"abc\": using the default port 5454."},
+        {"-port=70000", true, "Invalid port \"70000\": using the default port 5454."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argument.empty() ? "a free port, taken" : c.argument);
+        TestRunDirectory dir;
+        // Whether or not this test holds the default port, the server cannot have it.
+        const int blocker = BindUdp(c.useDefault ? defaultPort : 0);
+        const int port = c.useDefault ? defaultPort : BoundPort(blocker);
+        const std::string argument = c.argument.empty() ? "-port=" + std::to_string(port) : c.argument;
+        Process p = Start({argument}, dir);
+        EXPECT_EQ(Wait(p.pid, 120), 1);
+        const std::string err = ReadFile(p.err);
+        EXPECT_TRUE(HasLine(err, "Cannot host a game on UDP port " + std::to_string(port) + ".")) << err;
+        if (!c.warning.empty())
+        {
+            EXPECT_TRUE(HasLine(err, c.warning)) << err;
+        }
+        if (blocker >= 0)
+            close(blocker);
+    }
 }
 
 TEST(ServerProcess, CycleWithoutLoadableMapEndsWithExitCode1)
