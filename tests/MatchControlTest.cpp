@@ -8,6 +8,7 @@
 #include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
+#include "presentation/Sound.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -231,11 +232,15 @@ TEST_F(MatchTest, ChangeMapReentersTheState)
         game->SetGameState(state);
         game->AddEntity(new ProbeEntity());
         FrameAfter(120);
+        game->RestartRound();   // an offset on the match clock
+        FrameAfter(120);
         ASSERT_GT(game->gameTime, 0.0f);
+        ASSERT_NE(game->gameTimeOffset, 0.0f);
         ASSERT_TRUE(game->ChangeMap("dm-ship"));
         EXPECT_EQ(game->GetGameState(), state);
         EXPECT_TRUE(game->GetEntities().empty());
         EXPECT_FLOAT_EQ(game->gameTime, 0.0f);
+        EXPECT_FLOAT_EQ(game->GetMatchTime(), 0.0f);
         EXPECT_GT(game->world->GetNumBlocks(), 0);
         EXPECT_FALSE(game->ChangeMap("no-such-map"));
         EXPECT_EQ(game->world->GetCurrentMapName(), "dm-ship");
@@ -266,4 +271,86 @@ TEST_F(MatchTest, TakenNamesGetTheFirstFreeSuffix)
     game->SetPlayerName("Zed", false);
     EXPECT_EQ(game->GetPlayerName(), "Zed-3");
     EXPECT_EQ(own->GetName(), "Zed-3");
+}
+
+// Catches a client's clock set to the server's time without the steps already run, or the
+// offset lost again by the next steps.
+TEST_F(MatchTest, TheServersTimeSetsTheMatchClock)
+{
+    game->SetGameState(PLAY);
+    for (int i = 0; i < 10; ++i)
+        FrameAfter(120);
+    game->SyncGameTime(100.0f);
+    EXPECT_FLOAT_EQ(game->GetMatchTime(), 100.0f);
+    FrameAfter(120);
+    EXPECT_NEAR(game->GetMatchTime(), 100.0f + 8 * kStep, 1e-4f);
+    game->SyncGameTime(3.0f);   // the server restarted its round
+    EXPECT_FLOAT_EQ(game->GetMatchTime(), 3.0f);
+}
+
+// Catches a temporary name that replaces the configured one (what "user.cfg" keeps), and a
+// renaming to the name in use that does anything.
+TEST_F(MatchTest, TemporaryNamesAreNotConfigured)
+{
+    game->dedicated = false;
+    game->SetPlayerName("Zed", false);
+    game->SetPlayerName("Guest", true);
+    EXPECT_EQ(game->GetPlayerName(), "Guest");
+    EXPECT_EQ(game->configuredName, "Zed");
+    game->SaveUserConfig();
+    game->SetPlayerName("Ann", false);
+    EXPECT_EQ(game->configuredName, "Ann");
+    EXPECT_EQ(game->GetPlayerName(), "Ann");
+    game->SetPlayerName("Ann", false);   // its own name: no suffix
+    EXPECT_EQ(game->GetPlayerName(), "Ann");
+    game->LoadUserConfig();              // back to what was saved while the name was temporary
+    EXPECT_EQ(game->configuredName, "Zed");
+    EXPECT_EQ(game->GetPlayerName(), "Zed");
+    game->dedicated = true;
+}
+
+namespace
+{
+class CountingGame : public HeadlessGame
+{
+public:
+    void RenderFrame() override { ++renders; }
+    int renders = 0;
+};
+}
+
+// Catches a frame drawn once per physics step, or not at all when no step is due.
+TEST(GameFrames, EveryFrameIsDrawnOnce)
+{
+    TestRunDirectory dir;
+    CountingGame game;
+    ASSERT_TRUE(game.Setup(false));
+    unsigned long now = 0;
+    game.SetClockSource([&now] { return now; });
+    game.Frame();
+    game.SetGameState(PLAY);
+    struct Case { unsigned long milliseconds; int steps; };
+    const Case cases[] = {{5, 1}, {10, 0}, {60, 4}, {500, 8}, {0, 0}};   // a step pays ahead
+    for (const Case& c : cases)
+    {
+        const float before = game.gameTime;
+        game.renders = 0;
+        now += c.milliseconds;
+        game.Frame();
+        EXPECT_EQ(game.renders, 1) << c.milliseconds << " ms";
+        EXPECT_NEAR(game.gameTime - before, c.steps * kStep, 1e-4f) << c.milliseconds << " ms";
+    }
+}
+
+// Catches the menu music or the ambience left playing in the wrong state.
+TEST_F(MatchTest, MenuMusicInTheMenuAmbienceInPlay)
+{
+    struct Case { GAME_STATE state; bool menu; bool ambience; };
+    const Case cases[] = {{PLAY, false, true}, {MAIN_MENU, true, false}, {EDIT, false, false}, {PLAY, false, true}};
+    for (const Case& c : cases)
+    {
+        game->SetGameState(c.state);
+        EXPECT_EQ(game->sound->IsMenuLoopPlaying(), c.menu) << c.state;
+        EXPECT_EQ(game->sound->IsAmbiencePlaying(), c.ambience) << c.state;
+    }
 }
