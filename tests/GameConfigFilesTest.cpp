@@ -1,6 +1,7 @@
 // "user.cfg" and "server.cfg" as a player or an admin edits them: flags that take only 0 and
 // 1, and files written in a fixed order that read back to the same settings.
 #include "HeadlessGame.h"
+#include "ProbeEntity.h"
 
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
@@ -108,6 +109,63 @@ TEST_F(ConfigTest, ServerFriendlyFireTakesOnlyZeroOrOne)
     }
 }
 
+// Catches a missing key read with a built-in default where the setting in force must stay,
+// or the other way round: Color and ShowFPS start over, everything else is kept.
+TEST_F(ConfigTest, KeysMissingFromUserCfg)
+{
+    game->SetPlayerColor(77);
+    game->SetShowFPS(true);
+    game->input->mouseSensitivity = 1.75f;
+    game->input->inEyesSensitivity = 0.25f;
+    game->SetShadowType(SHADOW_DYNAMIC);
+    game->maxDecals = 42;
+    for (const Flag& flag : UserFlags())
+        flag.set(*game, !flag.get(*game));
+    std::vector<bool> flags;
+    for (const Flag& flag : UserFlags())
+        flags.push_back(flag.get(*game));
+
+    LoadUser("");
+    EXPECT_EQ(game->playerColor, 0);
+    EXPECT_FALSE(game->GetShowFPS());
+    EXPECT_FLOAT_EQ(game->input->mouseSensitivity, 1.75f);
+    EXPECT_FLOAT_EQ(game->input->inEyesSensitivity, 0.25f);
+    EXPECT_EQ(game->shadowType, SHADOW_DYNAMIC);
+    EXPECT_EQ(game->maxDecals, 42);
+    for (size_t i = 0; i < flags.size(); ++i)
+        EXPECT_EQ(UserFlags()[i].get(*game), flags[i]) << UserFlags()[i].key;
+}
+
+// Catches a missing server setting read with a built-in default where the setting in force
+// must stay, or the other way round.
+TEST_F(ConfigTest, KeysMissingFromServerCfg)
+{
+    game->timeLimit = 3;
+    game->friendlyFire = true;
+    game->dmFragLimit = 4;
+    game->tdmFragLimit = 5;
+    game->captureLimit = 6;
+    game->SetGameMode(CTF);
+    game->network->SetServerName("Old");
+    game->network->SetPassword("old");
+    game->network->SetRconPassword("older");
+    game->network->SetMaxPlayers(12);
+    ASSERT_TRUE(game->world->SetTheme("Jungle"));
+    std::ofstream(dir.File("server.cfg")) << "[General]\n";
+    game->LoadServerConfig();
+    EXPECT_EQ(game->timeLimit, 3);
+    EXPECT_TRUE(game->friendlyFire);
+    EXPECT_EQ(game->dmFragLimit, 4);
+    EXPECT_EQ(game->tdmFragLimit, 5);
+    EXPECT_EQ(game->captureLimit, 6);
+    EXPECT_EQ(game->network->GetMaxPlayers(), 12);
+    EXPECT_EQ(game->GetGameMode()->GetGameModeType(), DM);   // "dm" when not given
+    EXPECT_EQ(game->network->GetServerName(), "");
+    EXPECT_EQ(game->network->GetPassword(), "");
+    EXPECT_EQ(game->network->GetRconPassword(), "");
+    EXPECT_EQ(game->world->GetSelectedThemeName(), "Desert");
+}
+
 // Catches a section or key written under another name, a setting written from the wrong
 // member, or the lines out of their fixed order.
 TEST_F(ConfigTest, ServerConfigIsWrittenInItsFixedOrder)
@@ -170,4 +228,47 @@ TEST_F(ConfigTest, UserConfigIsWrittenInItsFixedOrderAndReadsBack)
               "[General]\nName=Blue\nColor=0\nMouseSensitivity=3\nLookSensitivity=2\nInvertMouse=0\n"
               "ShowFPS=0\nShadowType=0\nBloodFree=0\nAutoSwitch=0\nShowNames=1\nBasicFlash=0\nMaxDecals=0\n[Keys]\n");
     EXPECT_EQ(game->GetPlayerName(), "Blue");
+}
+
+namespace
+{
+// A server that plays on the injected clock and asks to quit after its first steps, with
+// settings changed while it ran.
+class QuittingGame : public HeadlessGame
+{
+public:
+    void PostInitialise() override
+    {
+        HeadlessGame::PostInitialise();
+        SetClockSource([this] { return now += 15; });
+        SetGameState(PLAY);
+        auto* quitter = new ProbeEntity();
+        quitter->onUpdate = [this, quitter] {
+            if (quitter->updates == 3)
+                Quit();
+        };
+        AddEntity(quitter);
+        timeLimit = 9;
+        world->ClearMapCycle();
+        world->AddToMapCycle({"dm-ship"});
+    }
+    unsigned long now = 0;
+};
+}
+
+// Catches a quit that loses what the admin changed while the server ran.
+TEST(GameConfig, QuittingRewritesServerConfig)
+{
+    TestRunDirectory dir;
+    std::ofstream(dir.File("server.cfg")) << "# kept?\n[Gameplay]\nTimeLimit=20\nUnknown=1\n";
+    {
+        QuittingGame game;
+        game.Go(false);
+        EXPECT_TRUE(game.IsQuitRequested());
+    }
+    const std::string text = ReadFile(dir.File("server.cfg"));
+    EXPECT_NE(text.find("\nTimeLimit=9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[MapCycle]\nMap=dm-ship\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kept?"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unknown"), std::string::npos) << text;
 }
