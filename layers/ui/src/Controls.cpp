@@ -115,6 +115,7 @@ public:
     std::string value;
     size_t caret = 0;
     float lastEdit = 0;
+    float scrollX = 0;   // how far the text is moved left to keep the caret in view
     bool built = false;
     Element* text = nullptr;
     Element* thumb = nullptr;
@@ -289,7 +290,7 @@ public:
         default:
             return;
         }
-        MarkGeometryDirty(this);
+        MarkDirty(this);
     }
 
     // The caret's byte index nearest to a window x.
@@ -401,8 +402,29 @@ public:
         {
             EnsureLayout(this);
             caret = IndexAt((float)event.GetParameter<int>("mouse_x", 0));
-            MarkGeometryDirty(this);
+            MarkDirty(this);
         }
+    }
+
+    // Keeps the caret inside the field: the text moves left when the caret passes the right
+    // edge and back when it comes near the left one.
+    void OnLayout() override
+    {
+        if (!IsText() || !text || text->Data().runs.empty() || !text->Data().style.font)
+        {
+            scrollX = 0;
+            return;
+        }
+        const Rect content = Data().box.Content();
+        TextRun& run = text->Data().runs.front();
+        const float caretX = text->Data().style.font->GetStringWidth(DisplayPrefix(caret));
+        if (caretX - scrollX > content.width - 1)
+            scrollX = caretX - content.width + 1;
+        if (caretX - scrollX < 0)
+            scrollX = caretX;
+        scrollX = std::max(0.0f, std::min(scrollX, std::max(0.0f, run.width - content.width + 1)));
+        for (TextRun& r : text->Data().runs)
+            r.x -= scrollX;
     }
 
     // Caret rectangle in window pixels; false when there is none to draw.

@@ -758,6 +758,7 @@ bool Element::IsVisible()
 void Element::ProcessDefaultAction(Event&) {}
 void Element::OnAttributeChange(const String&) {}
 void Element::OnUpdate() {}
+void Element::OnLayout() {}
 
 bool Element::IsFocusable() const
 {

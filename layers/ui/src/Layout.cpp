@@ -1121,6 +1121,7 @@ private:
             LayoutAbsolutes(mine, b.Padding());
         }
         ClampScroll(e);
+        e->OnLayout();
         if (s.position == Position::RELATIVE)
             ApplyRelative(e);
     }

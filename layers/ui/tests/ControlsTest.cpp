@@ -93,6 +93,28 @@ TEST_F(ControlsTest, ButtonsClickOnReturnAndSpace)
     last->RemoveEventListener("click", &clicks);
 }
 
+TEST_F(ControlsTest, TheCaretStaysInsideALongField)
+{
+    Page();
+    ClickAt("text");
+    context->ProcessTextInput(String("a long line typed into a short field, longer than it can show"));
+    auto caretX = [&]() {
+        context->Update();
+        recorder->ClearFrame();
+        context->Render();
+        EXPECT_FALSE(recorder->immediate.empty());
+        return recorder->immediate.empty() ? -1.0f : recorder->immediate.front().vertices[0].position.x;
+    };
+    const Box field = BoxOf("text");
+    float x = caretX();
+    EXPECT_GT(x, field.x);
+    EXPECT_LT(x, field.x + field.width);
+    context->ProcessKeyDown(KI_HOME, 0);
+    x = caretX();
+    EXPECT_LT(x, field.x + 8);
+    EXPECT_GT(x, field.x);
+}
+
 TEST_F(ControlsTest, PasswordsShowBullets)
 {
     Page();

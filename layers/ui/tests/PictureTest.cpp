@@ -1,4 +1,5 @@
 // Pictures of small documents from the software rasteriser, kept for people to look at.
+#include "PictureCompare.h"
 #include "UITestSupport.h"
 
 #include "ZEL/Core/DataSource.h"
@@ -81,6 +82,24 @@ TEST_F(PictureTest, FormControls)
          "<p>Mode <select><option>Deathmatch</option><option>Team</option></select></p>"
          "<p><button>OK</button> <button>Cancel</button></p></body></rml>",
          "ui_controls.png");
+}
+
+TEST_F(PictureTest, ComparisonFindsAChangedPicture)
+{
+    Draw("<rml><body style=\"margin:0\"><div style=\"width:100px;height:100px;background-color:#ff8000\"/></body></rml>",
+         "ui_compare_a.png");
+    const std::string a = ArtifactPath("ui_compare_a.png"), b = ArtifactPath("ui_compare_b.png");
+    const PictureComparison same = ComparePictures(a, a, 8);
+    EXPECT_TRUE(same.readable);
+    EXPECT_EQ(same.matching, 1.0);
+    // The same document drawn with red and blue swapped differs where the box is.
+    Show("<rml><body style=\"margin:0\"><div style=\"width:100px;height:100px;background-color:#0080ff\"/></body></rml>");
+    raster->Clear(Colourb{24, 24, 32, 255});
+    context->Render();
+    ASSERT_TRUE(raster->SavePNG(b));
+    const PictureComparison swapped = ComparePictures(a, b, 8, ArtifactPath("ui_compare_diff.png"));
+    EXPECT_NEAR(swapped.matching, 1.0 - 100.0 * 100.0 / (320.0 * 240.0), 0.001);
+    EXPECT_FALSE(ComparePictures(a, "no such picture.png", 8).readable);
 }
 
 // Four players with coloured names, as a scoreboard shows them.

@@ -358,6 +358,8 @@ public:
     virtual void OnUpdate();
     // True when a left press may focus this element.
     virtual bool IsFocusable() const;
+    // Called when the element's box and its children's are laid out (before relative offsets).
+    virtual void OnLayout();
 
 private:
     std::unique_ptr<detail::ElementData> data;
