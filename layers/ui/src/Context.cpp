@@ -132,6 +132,7 @@ void EnsureLayout(Element* element)
         {
             d.combined = std::make_shared<StyleSheet>(DefaultStyleSheet());
             d.combined->Append(d.sheet);
+            document->Data().styleDirty = true;   // a new sheet restyles everything
         }
         ComputeDocumentStyle(document, *d.combined);
         d.styleDirty = false;
@@ -197,9 +198,9 @@ void Context::SetDimensions(const Vector2i& dimensions)
         return;
     data->size = dimensions;
     for (ElementDocument* document : data->documents)
-        MarkDirty(document);
+        MarkLayoutDirty(document);
     for (ElementDocument* document : data->cursors)
-        MarkDirty(document);
+        MarkLayoutDirty(document);
 }
 
 Vector2i Context::GetDimensions() const

@@ -181,7 +181,7 @@ public:
         if (text)
         {
             text->Data().text = Display();
-            MarkDirty(this);
+            MarkLayoutDirty(this);
         }
         if (thumb)
         {
@@ -210,7 +210,7 @@ public:
     void SetAttributeQuietly()
     {
         Data().attributes["value"] = value;
-        MarkDirty(this);
+        MarkLayoutDirty(this);
     }
 
     void Insert(const std::string& data)
@@ -290,7 +290,7 @@ public:
         default:
             return;
         }
-        MarkDirty(this);
+        MarkLayoutDirty(this);
     }
 
     // The caret's byte index nearest to a window x.
@@ -402,7 +402,7 @@ public:
         {
             EnsureLayout(this);
             caret = IndexAt((float)event.GetParameter<int>("mouse_x", 0));
-            MarkDirty(this);
+            MarkLayoutDirty(this);
         }
     }
 

@@ -179,7 +179,7 @@ void Element::InsertBefore(Element* child, Element* adjacent)
     if (!document)
         document = dynamic_cast<ElementDocument*>(this);
     SetDocument(child, document);
-    MarkDirty(this);
+    MarkDirty(child);   // only the new subtree: no selector looks at siblings
 }
 
 bool Element::RemoveChild(Element* child)
@@ -189,10 +189,10 @@ bool Element::RemoveChild(Element* child)
     if (it == children.end())
         return false;
     ForgetElement(child);
+    MarkLayoutDirty(this);
     children.erase(it);
     child->data->parent = nullptr;
     SetDocument(child, nullptr);
-    MarkDirty(this);
     child->RemoveReference();
     return true;
 }
@@ -925,11 +925,22 @@ int DepthOf(const Element* element)
 
 void MarkDirty(Element* element)
 {
+    element->Data().styleDirty = true;
     ElementDocument* document = element->GetOwnerDocument();
     if (document && document->Data().doc)
     {
         DocumentData& d = *document->Data().doc;
         d.styleDirty = d.layoutDirty = d.geometryDirty = true;
+    }
+}
+
+void MarkLayoutDirty(Element* element)
+{
+    ElementDocument* document = element->GetOwnerDocument();
+    if (document && document->Data().doc)
+    {
+        DocumentData& d = *document->Data().doc;
+        d.layoutDirty = d.geometryDirty = true;
     }
 }
 

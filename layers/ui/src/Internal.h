@@ -116,6 +116,7 @@ struct ElementData
     bool wantsUpdate = false;         // controls: OnUpdate is called each Update
     bool generated = false;           // made by a control, not part of its markup
     bool trusted = false;             // came from a file document
+    bool styleDirty = true;           // the subtree's style must be computed again
     std::unique_ptr<DocumentData> doc;   // documents only
 };
 
@@ -218,7 +219,8 @@ void ClampScroll(Element* element);
 
 struct ContextData;
 
-void MarkDirty(Element* element);                 // restyle and relayout its document
+void MarkDirty(Element* element);                 // restyle its subtree, relayout its document
+void MarkLayoutDirty(Element* element);           // relayout its document
 void MarkGeometryDirty(Element* element);         // redraw only (scrolling, caret)
 ContextData* ContextOf(const Element* element);
 template <typename T> Variant MakeVariant(const T& value)

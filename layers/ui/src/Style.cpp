@@ -1315,19 +1315,25 @@ void ComputeElement(Element* element, const ComputedStyle* parent, const StyleSh
     s.font = GetFontHandle(s.fontFamily, s.bold, s.italic, (int)std::lround(s.fontSize));
 }
 
-void ComputeTree(Element* element, const ComputedStyle* parent, const StyleSheet& sheet, int depth)
+// Only dirty subtrees are computed again: selectors look at ancestors, never at siblings.
+void ComputeTree(Element* element, const ComputedStyle* parent, const StyleSheet& sheet, int depth, bool forced)
 {
-    ComputeElement(element, parent, sheet);
+    const bool dirty = forced || element->Data().styleDirty;
+    if (dirty)
+    {
+        ComputeElement(element, parent, sheet);
+        element->Data().styleDirty = false;
+    }
     if (depth > MAX_TREE_DEPTH + 2)
         return;
     for (Element* child : element->Data().children)
-        ComputeTree(child, &element->Data().style, sheet, depth + 1);
+        ComputeTree(child, &element->Data().style, sheet, depth + 1, dirty);
 }
 }
 
 void ComputeDocumentStyle(ElementDocument* document, const StyleSheet& sheet)
 {
-    ComputeTree(document, nullptr, sheet, 0);
+    ComputeTree(document, nullptr, sheet, 0, false);
 }
 }
 }
