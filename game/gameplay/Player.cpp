@@ -20,6 +20,7 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneNode.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -33,7 +34,30 @@ const float kLowestFeet = -0.1f;
 const float kStepDownSpeed = 20.0f;
 // A blocked axis keeps this much speed (a crawl into the obstacle).
 const float kBlockedCrawl = 1.0f;
+
+
+// Adds the time of a scope to a profile sum while profiling is on.
+class ProfileScope
+{
+public:
+    ProfileScope(bool on, double& sum) : sum(on ? &sum : nullptr)
+    {
+        if (this->sum)
+            start = std::chrono::steady_clock::now();
+    }
+    ~ProfileScope()
+    {
+        if (sum)
+            *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    double* sum;
+    std::chrono::steady_clock::time_point start;
+};
 }
+
+CPlayer::STEP_PROFILE CPlayer::stepProfile;
 
 float WrapAngle(float radians)
 {
@@ -247,13 +271,17 @@ void CPlayer::Update(float dt)
 
     const bool stoodBefore = (collisionFlags & phys::COLLISION_DOWN) != 0;
     if (bodyMode == BODY_ANIMATED)
+    {
+        ProfileScope scope(stepProfile.enabled, stepProfile.controllerSeconds);
         MoveController(dt);
+    }
     const bool standsNow = (collisionFlags & phys::COLLISION_DOWN) != 0;
     if (!stoodBefore && standsNow && health > 0 && fallSpeed < -kLandingSpeed)
         Land(-fallSpeed);
 
     if (bodyMode == BODY_ANIMATED)
     {
+        ProfileScope scope(stepProfile.enabled, stepProfile.animationSeconds);
         UpdateAnimation(dt);
         if (sceneNode)
         {

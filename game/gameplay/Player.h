@@ -15,9 +15,11 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Ogre
 {
+class AnimationState;
 class Billboard;
 class Entity;
 class Camera;
@@ -305,6 +307,16 @@ public:
     int historyLength = 0;
     int color = 0;
 
+    // Per-step timing of the controller moves and of the animation with its posing, summed
+    // while enabled (the players benchmark); off in the game.
+    struct STEP_PROFILE
+    {
+        bool enabled = false;
+        double controllerSeconds = 0;
+        double animationSeconds = 0;
+    };
+    static STEP_PROFILE stepProfile;
+
     // Walking collides with world geometry, no-walk columns and other players.
     static const uint32_t walkGroups = (1u << WORLD) | (1u << NO_WALK) | (1u << PLAYER);
 
@@ -339,6 +351,7 @@ private:
     Ogre::Billboard* chatIcon = nullptr;
     phys::Controller* controller = nullptr;
     Ogre::Quaternion spineInitial = Ogre::Quaternion::IDENTITY;
+    std::vector<Ogre::AnimationState*> animationStates;   // the mesh's, in the engine's order
 
     Ogre::ColourValue nameTagColour = Ogre::ColourValue(1, 1, 1, 0.75f);
     bool nameTagAttached = false;

@@ -54,6 +54,10 @@ void CPlayer::SetUpAnimations()
         ogreEntity->getAnimationState("jump")->setLoop(false);
     EnablePoseDials();
     skeleton->optimiseAllAnimations(false);
+    animationStates.clear();
+    if (ogreEntity->getAllAnimationStates())
+        for (auto& entry : ogreEntity->getAllAnimationStates()->getAnimationStates())
+            animationStates.push_back(entry.second);
     if (skeleton->hasBone("vertebre_1"))
         spineInitial = skeleton->getBone("vertebre_1")->getInitialOrientation();
     // Poses are taken by the step itself: the dedicated server never renders.
@@ -89,12 +93,10 @@ void CPlayer::UpdateAnimation(float dt)
     const float s = (collisionFlags & phys::COLLISION_DOWN) ? std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z)
                                                             : 0.0f;
     const WeaponPtr weapon = GetCurrentWeapon();
-    std::vector<Ogre::AnimationState*> states;
-    for (auto& entry : ogreEntity->getAllAnimationStates()->getAnimationStates())
-        states.push_back(entry.second);
-    for (Ogre::AnimationState* state : states)
+    // The entity's states never change after set-up: walked from the list made then.
+    for (Ogre::AnimationState* state : animationStates)
     {
-        std::string n = state->getAnimationName();
+        const std::string& n = state->getAnimationName();
         const bool legs = (n == "run" || n == "reverse") && n == legsAnimation;
         const float before = legs ? state->getTimePosition() : 0.0f;
         float amount = dt;
