@@ -244,7 +244,8 @@ Colourb SoftwareRenderInterface::Pixel(int x, int y) const
 
 bool SoftwareRenderInterface::SavePNG(const std::string& path) const
 {
-    cimg_library::CImg<unsigned char> picture(width, height, 1, 4);
+    // A window shows colour only: the picture is saved without the blended alpha channel.
+    cimg_library::CImg<unsigned char> picture(width, height, 1, 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -252,7 +253,6 @@ bool SoftwareRenderInterface::SavePNG(const std::string& path) const
             picture(x, y, 0, 0) = c.red;
             picture(x, y, 0, 1) = c.green;
             picture(x, y, 0, 2) = c.blue;
-            picture(x, y, 0, 3) = c.alpha;
         }
     try
     {
