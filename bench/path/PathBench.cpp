@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -33,7 +34,8 @@ public:
 
 struct FIGURES
 {
-    std::vector<double> microseconds;
+    std::vector<double> microseconds;  // wall time of each search
+    double cpuMicroseconds = 0;         // this thread's processor time over all searches
     long long expanded = 0;
     int solved = 0;
     int unsolved = 0;
@@ -48,12 +50,22 @@ double Percentile(std::vector<double> values, double share)
     return values[index];
 }
 
+// This thread's processor time: the machine may be shared, and a search that is preempted should not
+// count the time it waited.
+double ThreadMicroseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 // Solves every pair repeats times with one searcher, as a bot keeps its own; resetFirst empties the
 // searcher before every search (a bot whose penalties changed).
 FIGURES Run(PathSearcher& searcher, const std::vector<std::pair<void*, void*>>& pairs, bool resetFirst)
 {
     FIGURES figures;
     std::vector<void*> path;
+    const double cpuBefore = ThreadMicroseconds();
     for (int round = 0; round < repeats; ++round)
     {
         for (const auto& pair : pairs)
@@ -70,20 +82,19 @@ FIGURES Run(PathSearcher& searcher, const std::vector<std::pair<void*, void*>>& 
                 (result == PathSearcher::SOLVED ? figures.solved : figures.unsolved)++;
         }
     }
+    figures.cpuMicroseconds = ThreadMicroseconds() - cpuBefore;
     return figures;
 }
 
 void Print(const char* name, const FIGURES& f)
 {
-    double total = 0;
-    for (double t : f.microseconds)
-        total += t;
     const double searches = double(f.microseconds.size());
-    std::printf("%-44s median %7.2f us  p99 %7.2f us  max %8.2f us  %7.1f nodes/search  %6.1f ns/node"
-                "  (%d solved, %d without a path)\n",
+    std::printf("%s\n    wall time per search: median %.2f us, 99th percentile %.2f us, maximum %.2f us\n"
+                "    processor time: %.2f us per search, %.1f nodes expanded per search, %.1f ns per expanded node"
+                " (%d pairs solved, %d without a path)\n",
                 name, Percentile(f.microseconds, 0.5), Percentile(f.microseconds, 0.99),
-                Percentile(f.microseconds, 1.0), double(f.expanded) / searches,
-                f.expanded ? total * 1000.0 / double(f.expanded) : 0.0, f.solved, f.unsolved);
+                Percentile(f.microseconds, 1.0), f.cpuMicroseconds / searches, double(f.expanded) / searches,
+                f.expanded ? f.cpuMicroseconds * 1000.0 / double(f.expanded) : 0.0, f.solved, f.unsolved);
 }
 
 // A grid of cells, eight-connected, where a diagonal may not cut a blocked corner; steps cost their length
@@ -91,12 +102,23 @@ void Print(const char* name, const FIGURES& f)
 class BlockedGrid : public pathsearch::Graph
 {
 public:
-    BlockedGrid(int size, float blockedShare, unsigned seed) : side(size), blocked(size_t(size) * size)
+    BlockedGrid(int size, float blockedShare, unsigned seed)
+        : side(size), blocked(size_t(size) * size), links(blocked.size())
     {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         for (size_t i = 0; i < blocked.size(); ++i)
             blocked[i] = unit(random) < blockedShare;
+        // Each cell's links are listed once, as a map's squares keep theirs.
+        static const int steps[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int d = 0; d < 8; ++d)
+                {
+                    const int nx = x + steps[d][0], ny = y + steps[d][1];
+                    if (Free(nx, ny) && (d < 4 || (Free(x, ny) && Free(nx, y))))
+                        links[size_t(y) * side + x].push_back(STATE_COST{S(nx, ny), d >= 4 ? 1.41421356f : 1.0f});
+                }
     }
 
     void* S(int x, int y) { return &blocked[size_t(y) * side + x]; }
@@ -112,15 +134,8 @@ public:
 
     void AdjacentCost(void* state, std::vector<STATE_COST>& adjacent) override
     {
-        static const int steps[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        const int x = X(state), y = Y(state);
-        for (int d = 0; d < 8; ++d)
-        {
-            const int nx = x + steps[d][0], ny = y + steps[d][1];
-            if (!Free(nx, ny) || (d >= 4 && (!Free(x, ny) || !Free(nx, y))))
-                continue;
-            adjacent.push_back(STATE_COST{S(nx, ny), d >= 4 ? 1.41421356f : 1.0f});
-        }
+        const std::vector<STATE_COST>& own = links[size_t(static_cast<char*>(state) - blocked.data())];
+        adjacent.insert(adjacent.end(), own.begin(), own.end());
     }
 
     void PrintStateInfo(void* state) override { std::printf("(%d, %d)\n", X(state), Y(state)); }
@@ -160,6 +175,7 @@ public:
 
     int side;
     std::vector<char> blocked;
+    std::vector<std::vector<STATE_COST>> links;
 };
 
 int MapCase(const std::string& runDir)
@@ -209,8 +225,8 @@ int MapCase(const std::string& runDir)
                 world.GetWidth(), world.GetHeight(), walkable.size(), pairCount, repeats);
     PathSearcher searcher(&graph, 250);
     Run(searcher, pairs, false);  // warm-up
-    Print("    kept between searches", Run(searcher, pairs, false));
-    Print("    reset before every search", Run(searcher, pairs, true));
+    Print("  nodes kept between searches:", Run(searcher, pairs, false));
+    Print("  reset before every search:", Run(searcher, pairs, true));
     world.DestroyWorld();
     return 0;
 }
@@ -235,8 +251,8 @@ void GridCase()
                 free.size(), pairCount, repeats);
     PathSearcher searcher(&grid, 250);
     Run(searcher, pairs, false);
-    Print("    kept between searches", Run(searcher, pairs, false));
-    Print("    reset before every search", Run(searcher, pairs, true));
+    Print("  nodes kept between searches:", Run(searcher, pairs, false));
+    Print("  reset before every search:", Run(searcher, pairs, true));
 }
 }
 

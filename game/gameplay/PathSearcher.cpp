@@ -41,6 +41,7 @@ void PathSearcher::ApplyPendingReset()
         return;
     resetPending = false;
     nodes.clear();
+    memos.clear();
     std::fill(buckets.begin(), buckets.end(), BUCKET{nullptr, NONE});
     frame = 0;
 }
@@ -136,14 +137,42 @@ void PathSearcher::Expand(uint32_t index, void* end)
     stateCosts.clear();
     graph->AdjacentCost(nodes[index].state, stateCosts);
     const size_t count = stateCosts.size();
-    const bool cache = count <= static_cast<size_t>(CACHE_SIZE);
-    nodes[index].numAdjacent = static_cast<int16_t>(cache ? count : CACHE_SIZE + 1);
+    if (count <= static_cast<size_t>(CACHE_SIZE))
+    {
+        nodes[index].numAdjacent = static_cast<int16_t>(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const STATE_COST entry = stateCosts[i];
+            const uint32_t child = CurrentNode(entry.state);
+            nodes[index].adjacent[i] = NODE_COST{child, entry.cost};
+            Relax(index, reached, child, entry.cost, end);
+        }
+        return;
+    }
+    // The graph is asked every time; where it answers as before, the nodes are taken from the memo.
+    SEARCH_NODE& node = nodes[index];
+    if (node.numAdjacent != CACHE_SIZE + 1 || node.memo.count < count)
+    {
+        node.numAdjacent = CACHE_SIZE + 1;
+        node.memo = MEMO_SPAN{static_cast<uint32_t>(memos.size()), static_cast<uint32_t>(count)};
+        memos.resize(memos.size() + count, MEMO_ENTRY{nullptr, NONE});
+    }
+    const size_t first = node.memo.first;
     for (size_t i = 0; i < count; ++i)
     {
         const STATE_COST entry = stateCosts[i];
-        const uint32_t child = CurrentNode(entry.state);
-        if (cache)
-            nodes[index].adjacent[i] = NODE_COST{child, entry.cost};
+        MEMO_ENTRY& memo = memos[first + i];
+        uint32_t child = memo.node;
+        if (child != NONE && memo.state == entry.state)
+        {
+            if (nodes[child].frame != frame)
+                ClearForFrame(nodes[child]);
+        }
+        else
+        {
+            child = CurrentNode(entry.state);
+            memo = MEMO_ENTRY{entry.state, child};
+        }
         Relax(index, reached, child, entry.cost, end);
     }
 }
@@ -206,13 +235,30 @@ uint32_t PathSearcher::Pop()
                 if (first >= count)
                     break;
                 size_t best = first;
-                const size_t stop = std::min(first + 4, count);
-                for (size_t c = first + 1; c < stop; ++c)
-                    if (open[c] < open[best])
-                        best = c;
-                if (open[best] >= last)
+                uint64_t least = open[first];
+                if (first + 4 <= count)
+                {
+                    // The least of four without branches: the keys are in the order of the data.
+                    const uint64_t* child = &open[first];
+                    const uint64_t low01 = std::min(child[0], child[1]);
+                    const uint64_t low23 = std::min(child[2], child[3]);
+                    const size_t at01 = child[1] < child[0] ? 1 : 0;
+                    const size_t at23 = child[3] < child[2] ? 3 : 2;
+                    best = first + (low23 < low01 ? at23 : at01);
+                    least = std::min(low01, low23);
+                }
+                else
+                {
+                    for (size_t c = first + 1; c < count; ++c)
+                        if (open[c] < least)
+                        {
+                            least = open[c];
+                            best = c;
+                        }
+                }
+                if (least >= last)
                     break;
-                open[at] = open[best];
+                open[at] = least;
                 at = best;
             }
             open[at] = last;

@@ -79,6 +79,19 @@ private:
         float cost;
     };
 
+    // Where the nodes of a state's last answer are kept, for states with more than CACHE_SIZE neighbours.
+    struct MEMO_SPAN
+    {
+        uint32_t first;
+        uint32_t count;
+    };
+
+    struct MEMO_ENTRY
+    {
+        void* state;
+        uint32_t node;
+    };
+
     // One cache line: the search fields, then the neighbour cache.
     struct SEARCH_NODE
     {
@@ -90,7 +103,11 @@ private:
         uint32_t sequence;  // the push that put it on the open list last
         int16_t numAdjacent;  // -1 until the neighbours are known, then their count (CACHE_SIZE + 1: more)
         uint8_t flags;
-        NODE_COST adjacent[CACHE_SIZE];
+        union
+        {
+            NODE_COST adjacent[CACHE_SIZE];  // up to CACHE_SIZE neighbours: the answer itself
+            MEMO_SPAN memo;                  // more: the nodes of the last answer, to spare the hash
+        };
     };
 
     struct BUCKET
@@ -126,6 +143,7 @@ private:
     uint32_t hashShift = 0;
     std::vector<uint64_t> open;
     std::vector<uint32_t> pushed;  // the node of each push of this search, by sequence number
+    std::vector<MEMO_ENTRY> memos;
     uint32_t frame = 0;
     bool resetPending = false;
     int expanded = 0;

@@ -74,11 +74,6 @@ std::pair<int, int> CSquare::SplitDiagonal(int direction)
     }
 }
 
-Ogre::Vector2 CSquare::GetCentre() const
-{
-    return position + Ogre::Vector2(size / 2, size / 2);
-}
-
 Ogre::Vector3 CSquare::GetSurfacePoint() const
 {
     const Ogre::Vector2 centre = GetCentre();

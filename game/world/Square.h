@@ -56,7 +56,7 @@ public:
     static std::pair<int, int> SplitDiagonal(int direction);
 
     Ogre::Vector2 GetPosition() const { return position; }
-    Ogre::Vector2 GetCentre() const;
+    Ogre::Vector2 GetCentre() const { return position + Ogre::Vector2(size / 2, size / 2); }
     Ogre::Vector3 GetSurfacePoint() const;
     std::string GetTopTypeName() const;
     std::vector<CEntity*> CollectEntities() const;

@@ -97,13 +97,6 @@ float CWorld::GetHighestPoint()
     return highestPoint;
 }
 
-int CWorld::GetSquareIndex(const CSquare* square) const
-{
-    if (squares.empty() || square < &squares.front() || square > &squares.back())
-        return -1;
-    return static_cast<int>(square - &squares.front());
-}
-
 void CWorld::SetMapsDirectory(const std::string& path)
 {
     mapsDirectory = Ogre::StringUtil::standardisePath(path);

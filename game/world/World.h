@@ -78,8 +78,13 @@ public:
     // Squares on a side of one chunk of the static geometry.
     int GetChunkSize() const { return chunkSize; }
     std::vector<CSquare>& GetSquares() { return squares; }
-    // Index of a square of this grid, -1 for another pointer.
-    int GetSquareIndex(const CSquare* square) const;
+    // Index of a square of this grid, -1 for another pointer. Inline: the path finder asks it often.
+    int GetSquareIndex(const CSquare* square) const
+    {
+        if (squares.empty() || square < &squares.front() || square > &squares.back())
+            return -1;
+        return static_cast<int>(square - &squares.front());
+    }
 
     // Block catalogue and themes.
     void LoadBlockTypes(const std::string& fileName);

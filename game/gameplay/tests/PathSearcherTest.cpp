@@ -251,6 +251,23 @@ TEST(PathSearcher, FewNeighboursAreAskedOnceUntilReset)
     }
 }
 
+// Catches an answer for a state with many neighbours taken from an earlier one: only few are kept.
+TEST(PathSearcher, ManyNeighboursFollowTheGraphsLatestAnswer)
+{
+    // Hub 1 with five leaves 3-7 (cost 1); goal 2 behind leaf 7 at first, then straight from the hub.
+    TableGraph graph(8, {{0, 1, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}, {1, 6, 1}, {1, 7, 1}, {7, 2, 1}});
+    PathSearcher searcher(&graph);
+    EXPECT_EQ(Solve(searcher, graph, 0, 2).path, (std::vector<int>{0, 1, 7, 2}));
+    graph.links[1] = {{6, 1}, {2, 0.5f}, {5, 1}, {4, 1}, {3, 1}, {7, 3}};
+    OUTCOME outcome = Solve(searcher, graph, 0, 2);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(outcome.cost, 1.5f);
+    graph.links[1] = {{7, 0.25f}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
+    outcome = Solve(searcher, graph, 0, 2);
+    EXPECT_EQ(outcome.path, (std::vector<int>{0, 1, 7, 2}));
+    EXPECT_FLOAT_EQ(outcome.cost, 2.25f);
+}
+
 // Catches a Reset that keeps cached costs (a bot would walk on through a danger it has just learnt of).
 TEST(PathSearcher, ResetDropsCachedCosts)
 {
