@@ -3,6 +3,7 @@
 
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
+#include "network/Network.h"
 
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreLogManager.h>
@@ -79,6 +80,16 @@ Ogre::MeshPtr MakeBoxMesh(const std::string& name, const Ogre::Vector3& lo, cons
     return mesh;
 }
 
+namespace
+{
+// The application object with nothing to draw.
+class FrameGame : public CGame
+{
+public:
+    void RenderFrame() override {}
+};
+}
+
 void GameplayTest::SetUp()
 {
     logManager.reset(new Ogre::LogManager());
@@ -90,10 +101,15 @@ void GameplayTest::SetUp()
     if (!groups.resourceGroupExists("Blocks"))
         groups.createResourceGroup("Blocks");
     sceneManager = root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "MainScene");
-    game.reset(new CGame());
+    game.reset(new FrameGame());
     game->sceneManager = sceneManager;
     game->physics.reset(new CPhysics());
     game->world.reset(new CWorld());
+    game->network.reset(new CNetwork());
+    game->SetClockSource([this] { return now; });
+    game->dedicated = true;
+    game->Frame();   // the clock's first reading: no step
+    game->dedicated = false;
 }
 
 void GameplayTest::TearDown()
@@ -106,18 +122,17 @@ void GameplayTest::TearDown()
 
 void GameplayTest::Step(float dt)
 {
-    game->inPhysicsStep = true;
-    game->physics->Simulate(dt);
-    game->physics->FetchResults();
-    game->inPhysicsStep = false;
-    game->ProcessPendingRemovals();
-    game->world->UpdateEntities(dt);
-    game->gameTime += dt;
-    std::vector<boost::shared_ptr<CEntity>> entities;
-    for (auto& entry : game->entities)
-        entities.push_back(entry.second);
-    for (auto& e : entities)
-        e->Update(dt);
+    if (dt <= 0)
+    {
+        game->physics->Simulate(0);
+        return;
+    }
+    // The frame runs as the dedicated server's: these games have no interface to update.
+    now += static_cast<unsigned long>(dt * 1000.0f + 0.5f);
+    const bool dedicated = game->dedicated;
+    game->dedicated = true;
+    game->Frame();
+    game->dedicated = dedicated;
 }
 
 phys::Actor* GameplayTest::MakeBall(const phys::Vec3& at, int group, bool gravity)

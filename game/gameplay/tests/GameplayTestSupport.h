@@ -29,7 +29,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // One physics step as the game's frame runs it.
+    // One frame of the game on its injected clock, dt later: the real frame's physics steps
+    // (one for the default 15 ms). 0 only refreshes the physics' query structures.
     void Step(float dt = 0.015f);
     CPhysics& Physics() { return *game->physics; }
     // A loose ball of radius 0.5 and density 1, a projectile's flight body by default.
@@ -43,4 +44,5 @@ protected:
     std::unique_ptr<Ogre::DefaultHardwareBufferManager> buffers;
     Ogre::SceneManager* sceneManager = nullptr;
     std::unique_ptr<CGame> game;
+    unsigned long now = 0;   // the game's millisecond clock
 };

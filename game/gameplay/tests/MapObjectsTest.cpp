@@ -89,7 +89,7 @@ TEST_F(MapObjects, PortalCarriesToThePairedExit)
         Step();
         ++steps;
     }
-    EXPECT_NEAR(1.0f / 0.015f, float(steps), 1.5f);
+    EXPECT_NEAR(1.0f, steps * 0.015f, 0.015f);   // one second, to the step
     EXPECT_TRUE(p->GetPosition().positionEquals(Ogre::Vector3(115, 4.1f, 5), 0.05f)) << p->GetPosition();
     EXPECT_TRUE(p->GetLinearVelocity().positionEquals(Ogre::Vector3(0, 0, 20), 1e-3f)) << p->GetLinearVelocity();
     EXPECT_TRUE(p->GetActor()->IsCollisionEnabled());
@@ -248,7 +248,7 @@ TEST_F(MapObjects, JumpPadAndLooseBodies)
         Step();
         top = std::max(top, cocktail->GetPosition().y);
     }
-    EXPECT_NEAR(90.0f * 90.0f / (2 * 98.0f), top - startY, 2.0f);
+    EXPECT_NEAR(90.0f * 90.0f / (2 * 98.0f), top - startY, 1.0f);
 
     CCocktailProjectile* bursting = new CCocktailProjectile();
     bursting->explodeOnImpact = true;
@@ -284,7 +284,7 @@ TEST_F(MapObjects, ItemSpawnerCycle)
     Ogre::Vector3 centre = item->GetCenterPosition();
     EXPECT_NEAR(35.0f, centre.x, 1e-3f);
     EXPECT_NEAR(45.0f, centre.z, 1e-3f);
-    EXPECT_NEAR(5.0f + std::sin(4.0f * game->gameTime), centre.y, 0.1f);
+    EXPECT_NEAR(5.0f + std::sin(4.0f * game->gameTime), centre.y, 1e-3f);
     for (int i = 0; i < 100; ++i)
         Step();
     EXPECT_EQ(item, spawner->GetLinkedEntity().lock());   // nothing respawns while it floats
