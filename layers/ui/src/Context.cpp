@@ -164,7 +164,7 @@ Context::~Context()
     data->documents.clear();
     data->closing.clear();
     data->cursors.clear();
-    data->focus = data->hover = data->pressed = data->drag = data->lastClick = nullptr;
+    data->focus = data->hover = data->pressed = data->drag = data->scrollDrag = data->lastClick = nullptr;
     data->hoverChain.clear();
     data->activeChain.clear();
     for (ElementDocument* document : all)
@@ -498,6 +498,18 @@ bool Context::ProcessMouseMove(int x, int y, int modifiers)
     data->mouseX = x;
     data->mouseY = y;
     DispatchGuard guard(data.get());
+    if (Element* bar = data->scrollDrag)
+    {
+        // The thumb follows the pointer along the track.
+        Rect track, thumb;
+        if (ScrollbarRects(bar, track, thumb) && track.height > thumb.height)
+        {
+            const float range = std::max(0.0f, bar->Data().scrollHeight - bar->Data().box.Padding().height);
+            const float top = (float)y - data->scrollGrab - track.y;
+            bar->SetScrollTop(top / (track.height - thumb.height) * range);
+        }
+        return true;
+    }
     data->UpdateHover();
     Dictionary parameters = MouseParameters(*data, -1, modifiers);
     if (Element* drag = data->drag)
@@ -529,6 +541,26 @@ bool Context::ProcessMouseButtonDown(int button, int modifiers)
     target->AddReference();
     if (button == 0)
     {
+        // A press on a scrollbar grabs its thumb, or pages towards the pointer.
+        for (Element* e = target; e; e = e->GetParentNode())
+        {
+            Rect track, thumb;
+            if (!ScrollbarRects(e, track, thumb) || !track.Contains((float)data->mouseX, (float)data->mouseY))
+                continue;
+            const float y = (float)data->mouseY;
+            if (y >= thumb.y && y < thumb.y + thumb.height)
+            {
+                data->scrollDrag = e;
+                data->scrollGrab = y - thumb.y;
+            }
+            else
+            {
+                const float page = e->Data().box.Padding().height;
+                e->SetScrollTop(e->Data().scrollTop + (y < thumb.y ? -page : page));
+            }
+            target->RemoveReference();
+            return true;
+        }
         Element* focusable = target;
         while (focusable && !focusable->IsFocusable())
             focusable = focusable->GetParentNode();
@@ -555,6 +587,12 @@ bool Context::ProcessMouseButtonDown(int button, int modifiers)
 bool Context::ProcessMouseButtonUp(int button, int modifiers)
 {
     DispatchGuard guard(data.get());
+    if (button == 0 && data->scrollDrag)
+    {
+        data->scrollDrag = nullptr;
+        data->UpdateHover();
+        return true;
+    }
     data->UpdateHover();
     Element* target = data->hover;
     if (button == 0)

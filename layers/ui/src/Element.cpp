@@ -963,6 +963,8 @@ void ForgetElement(Element* element)
         context->pressed = nullptr;
     if (inside(context->drag))
         context->drag = nullptr;
+    if (inside(context->scrollDrag))
+        context->scrollDrag = nullptr;
     if (inside(context->lastClick))
         context->lastClick = nullptr;
     if (inside(context->hover))

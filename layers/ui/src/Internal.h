@@ -177,6 +177,8 @@ struct ContextData
     std::vector<Element*> activeChain;
     Element* pressed = nullptr;
     Element* drag = nullptr;                   // receives moves while a button is held
+    Element* scrollDrag = nullptr;             // a scrollbar thumb being dragged
+    float scrollGrab = 0;                      // pointer offset into that thumb
     Element* lastClick = nullptr;
     float lastClickTime = -100;
     int mouseX = -1, mouseY = -1;   // no pointer seen yet
@@ -216,6 +218,9 @@ void BuildGeometry(ElementDocument* document);
 // Makes sure style and layout of the element's document are current.
 void EnsureLayout(Element* element);
 void ClampScroll(Element* element);
+// The vertical scrollbar of an overflow:auto box in window pixels (with the ancestors'
+// scrolling); false when it has none.
+bool ScrollbarRects(Element* element, Rect& track, Rect& thumb);
 
 struct ContextData;
 

@@ -245,19 +245,14 @@ private:
     void Scrollbar(Element* e)
     {
         ElementData& d = e->Data();
-        if (!d.scrollbar || !d.style.visible)
+        Rect track, thumb;
+        if (!d.style.visible || !ScrollbarRects(e, track, thumb))
             return;
-        Rect p = d.box.Padding();
-        p.y += d.scrollShift;
-        const float x = p.x + p.width - SCROLLBAR_WIDTH;
         // The bar belongs to the box, not its scrolled content: its own clip applies.
-        Solid(e, x, p.y, SCROLLBAR_WIDTH, p.height, Fade(Colourb{0, 0, 0, 96}, d.opacity), Fade(Colourb{0, 0, 0, 96}, d.opacity));
-        const float total = std::max(d.scrollHeight, p.height);
-        const float thumb = std::max(16.0f, p.height * p.height / std::max(1.0f, total));
-        const float range = std::max(1.0f, total - p.height);
-        const float y = p.y + (p.height - thumb) * (d.scrollTop / range);
+        const Colourb back = Fade(Colourb{0, 0, 0, 96}, d.opacity);
+        Solid(e, track.x, track.y, track.width, track.height, back, back);
         const Colourb c = Fade(Colourb{176, 176, 176, 208}, d.opacity);
-        Solid(e, x + 2, y, SCROLLBAR_WIDTH - 4, std::min(thumb, p.height), c, c);
+        Solid(e, thumb.x, thumb.y, thumb.width, thumb.height, c, c);
     }
 
     static Rect Shifted(const ElementData& d, Rect r)
@@ -401,6 +396,25 @@ private:
         }
     }
 };
+}
+
+bool ScrollbarRects(Element* e, Rect& track, Rect& thumb)
+{
+    ElementData& d = e->Data();
+    if (!d.scrollbar || !d.displayed)
+        return false;
+    float shift = 0;
+    for (Element* a = d.parent; a; a = a->Data().parent)
+        if (a->Data().style.overflow != Overflow::VISIBLE)
+            shift -= a->Data().scrollTop;
+    Rect p = d.box.Padding();
+    p.y += shift;
+    track = Rect{p.x + p.width - SCROLLBAR_WIDTH, p.y, SCROLLBAR_WIDTH, p.height};
+    const float total = std::max(d.scrollHeight, p.height);
+    const float size = std::min(p.height, std::max(16.0f, p.height * p.height / std::max(1.0f, total)));
+    const float range = std::max(1.0f, total - p.height);
+    thumb = Rect{track.x + 2, p.y + (p.height - size) * (d.scrollTop / range), SCROLLBAR_WIDTH - 4, size};
+    return true;
 }
 
 void BuildGeometry(ElementDocument* document)

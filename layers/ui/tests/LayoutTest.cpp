@@ -137,6 +137,32 @@ TEST_F(LayoutTest, ScrollingIsClampedToTheContent)
     EXPECT_GT(s->GetScrollTop(), 0);
 }
 
+TEST_F(LayoutTest, TheScrollbarPagesAndDrags)
+{
+    Show("<rml><head><style>body { margin: 0; }</style></head><body>"
+         "<div id=\"s\" style=\"overflow:auto;height:100px;width:200px\"><div style=\"height:300px\"/></div>"
+         "</body></rml>");
+    Element* s = ById("s");
+    auto press = [&](int x, int y) {
+        context->ProcessMouseMove(x, y, 0);
+        context->ProcessMouseButtonDown(0, 0);
+    };
+    press(194, 90);   // the track below the thumb: a page down
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(s->GetScrollTop(), 100);
+    press(194, 45);   // on the thumb (33 to 67): drag it to the end
+    context->ProcessMouseMove(194, 500, 0);
+    EXPECT_EQ(s->GetScrollTop(), 200);
+    context->ProcessMouseMove(194, 45, 0);
+    EXPECT_NEAR(s->GetScrollTop(), 100, 1);
+    context->ProcessMouseButtonUp(0, 0);
+    context->ProcessMouseMove(194, 0, 0);   // released: moves no longer scroll
+    EXPECT_NEAR(s->GetScrollTop(), 100, 1);
+    press(10, 10);   // the content itself does not scroll
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_NEAR(s->GetScrollTop(), 100, 1);
+}
+
 TEST_F(LayoutTest, AChangeRelaysOutAtTheNextQuery)
 {
     Show("<rml><body style=\"margin:0\"><div id=\"a\" style=\"height:10px\"/><div id=\"b\" style=\"height:10px\"/></body></rml>");
