@@ -6,6 +6,7 @@
 
 #include <OgreVector.h>
 
+#include <algorithm>
 #include <iostream>
 
 CBotPathGraph::CBotPathGraph(CWorld& w, int t) : world(w), team(t) {}
@@ -40,9 +41,12 @@ void CBotPathGraph::AdjacentCost(void* state, std::vector<pathsearch::STATE_COST
     const CSquare* square = static_cast<const CSquare*>(state);
     if (!square)
         return;
-    const float penalty = GetPenalty(square);
-    for (const LINK& link : square->GetLinkList(team))
-        adjacent.push_back(pathsearch::STATE_COST{link.target, penalty > 0 ? link.cost + penalty : link.cost});
+    const float penalty = std::max(GetPenalty(square), 0.0f);
+    const std::vector<LINK>& links = square->GetLinkList(team);
+    const size_t first = adjacent.size();
+    adjacent.resize(first + links.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        adjacent[first + i] = pathsearch::STATE_COST{links[i].target, links[i].cost + penalty};
 }
 
 void CBotPathGraph::PrintStateInfo(void* state)

@@ -1,5 +1,5 @@
-// PathSearcher.cpp: A* with a node store and open-addressing hash kept between searches, a binary heap
-// with decrease-key as the open list, and neighbour caches for states with few neighbours.
+// PathSearcher.cpp: A* with a node store and open-addressing hash kept between searches, a 4-ary heap as
+// the open list, and neighbour caches for states with few neighbours.
 #include "gameplay/PathSearcher.h"
 
 #include <algorithm>
@@ -189,7 +189,9 @@ void PathSearcher::Relax(uint32_t parent, float reached, uint32_t index, float s
         return;
     child.costFromStart = newCost;
     child.parent = parent;
-    child.estToGoal = Estimate(child.state, end);
+    // The goal stays the same through a search, so a node's estimate is asked once per search.
+    if (child.estToGoal == unvisitedCost)
+        child.estToGoal = Estimate(child.state, end);
     child.flags = OPEN;
     Push(index, newCost + child.estToGoal);
 }

@@ -19,7 +19,8 @@ class Graph
 {
 public:
     virtual ~Graph() = default;
-    // An estimate of the cost from one state to another.
+    // An estimate of the cost from one state to another; one that never exceeds the real cost gives the
+    // cheapest path.
     virtual float LeastCostEstimate(void* from, void* to) = 0;
     // Appends every neighbour of the state with the cost of the step.
     virtual void AdjacentCost(void* state, std::vector<STATE_COST>& adjacent) = 0;
@@ -27,7 +28,7 @@ public:
     virtual void PrintStateInfo(void* state) = 0;
 };
 
-// One per searcher's owner. Nodes stay in a store and a hash between searches and count as unvisited in
+// Each user (a bot) keeps its own. Nodes stay in a store and a hash between searches and count as unvisited in
 // the next search through a search number; the neighbours of a state with at most four of them are asked
 // of the graph once and kept until Reset, a state with more is asked on every expansion.
 //
