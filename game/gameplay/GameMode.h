@@ -3,6 +3,7 @@
 
 #include "app/GameEnums.h"
 
+#include <map>
 #include <string>
 
 class CPlayer;
@@ -51,8 +52,25 @@ public:
     // True for capture the flag and team deathmatch.
     bool TeamGame() const { return type == CTF || type == TDM; }
 
+    // What the mode last put on its overlay elements, by element name; an element missing from the
+    // overlays is skipped when drawn but still recorded here.
+    struct HUD_ELEMENT
+    {
+        std::string caption;
+        bool visible = false;
+        float left = 0, top = 0, width = 0, height = 0;
+    };
+    const std::map<std::string, HUD_ELEMENT>& GetHud() const { return hud; }
+
+protected:
+    void SetHudCaption(const std::string& element, const std::string& caption);
+    void SetHudVisible(const std::string& element, bool visible);
+    void SetHudTop(const std::string& element, float top);
+    void SetHudBox(const std::string& element, float left, float top, float width, float height);
+
 private:
     GAME_MODE type;
+    std::map<std::string, HUD_ELEMENT> hud;
 };
 
 class CCaptureTheFlag : public CGameMode
@@ -61,14 +79,33 @@ public:
     CCaptureTheFlag() : CGameMode(CTF) {}
 };
 
+// Every player for himself; the kill that brings the killer to the frag limit ends the match.
 class CDeathMatch : public CGameMode
 {
 public:
     CDeathMatch() : CGameMode(DM) {}
+    void OnKill(CPlayer* killer, CPlayer* victim, int damageType) override;
 };
 
+// Red against blue: a kill of an enemy raises the killer's side, a suicide or a team kill lowers it.
 class CTeamDeathMatch : public CGameMode
 {
 public:
     CTeamDeathMatch() : CGameMode(TDM) {}
+
+    void Reset() override;
+    void CheckLimits() override;
+    void OnKill(CPlayer* killer, CPlayer* victim, int damageType) override;
+    void RefreshHud() override;
+
+    // RED's score for RED, BLUE's for any other team.
+    int GetTeamScore(int team) const { return team == RED ? redScore : blueScore; }
+    // The server's scores on a client: stored and drawn, nothing else.
+    void SetTeamScores(int red, int blue);
+    // The score captions (not on the dedicated server).
+    void UpdateScores();
+
+private:
+    int redScore = 0;
+    int blueScore = 0;
 };

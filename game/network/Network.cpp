@@ -323,6 +323,7 @@ void CNetwork::NotifyPlayerHit(CPlayer* player, int damageType, int amount, cons
 
 void CNetwork::NotifyPlayerRespawn(CPlayer* player) { Report("PlayerRespawn", player, 0); }
 void CNetwork::NotifyPlayerFrags(CPlayer* player) { Report("PlayerFrags", player, 0); }
+void CNetwork::NotifyTeamScore() { Report("TeamScore", nullptr, 0); }
 void CNetwork::AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>&) { Report("DroppedWeapon", player, 0); }
 void CNetwork::OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>&) { Report("ItemPickedUp", player, 0); }
 

@@ -130,6 +130,8 @@ public:
     void NotifyPlayerHit(CPlayer* player, int damageType, int amount, const Ogre::Vector3& direction);
     void NotifyPlayerRespawn(CPlayer* player);
     void NotifyPlayerFrags(CPlayer* player);
+    // Both team scores of the running mode to every client.
+    void NotifyTeamScore();
     void AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>& weapon);
     void OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>& item);
     void SendPlayerFlashed(CPlayer* player, float strength);
