@@ -6,6 +6,7 @@
 #include "gameplay/Accessory.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Gib.h"
+#include "world/VoxelLightMap.h"
 #include "world/World.h"
 
 #include <OgreAnimationState.h>
@@ -517,4 +518,37 @@ TEST_F(PlayerBodyTest, HudNameTagFlashAndTeams)
     EXPECT_EQ(p->color, 77);
     EXPECT_EQ(p->GetNameTagColour().r, 1.0f);
     EXPECT_EQ(p->GetNameTagColour().g, 1.0f);
+}
+
+namespace
+{
+// The body's light from its material: the diffuse of the first pass.
+float Brightness(CPlayer& p)
+{
+    Ogre::Technique* technique = p.GetOgreEntity()->getSubEntity(0)->getMaterial()->getTechnique("Default");
+    return technique ? technique->getPass(0)->getDiffuse().r : -1.0f;
+}
+}
+
+TEST_F(PlayerGameTest, AShadowedPlayerIsDarkerThanOneInTheOpen)
+{
+    // A wall of two stacked cubes; the light falls from -x, +z: its shadow lies on the +x side.
+    TextMap map(10, 10);
+    for (int z = 2; z < 9; ++z)
+        map.Put(5, z, "Cube Style 3", 0, 0).Put(5, z, "Cube Style 3", 0, 1);
+    Play(map.Text(), DM);
+    game->shadowType = SHADOW_STATIC;
+    game->voxelLightMap->Build();
+    ASSERT_TRUE(game->voxelLightMap->HasVolume());
+    auto shaded = AddPlayer(Ogre::Vector3(62.6f, 0, 40));
+    auto open = AddPlayer(SquareCentre(1, 5));
+    Steps(5);
+    // The frame relights players through their sync on clients; the dedicated server never
+    // does, and keeps the materials' own light.
+    EXPECT_FLOAT_EQ(Brightness(*shaded), Brightness(*open));
+    shaded->SyncFromPhysics();
+    open->SyncFromPhysics();
+    EXPECT_LT(Brightness(*shaded), Brightness(*open) - 0.1f)
+        << game->voxelLightMap->GetLightFactor(shaded->GetCenterPosition()) << " "
+        << game->voxelLightMap->GetLightFactor(open->GetCenterPosition());
 }
