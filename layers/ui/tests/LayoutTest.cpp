@@ -119,6 +119,30 @@ TEST_F(LayoutTest, LinesWrapCentreAndFlowBesideFloats)
     EXPECT_LT(BoxOf("t").y, 50);
 }
 
+// Lines of 10 px text with 20 px line height: heights count lines.
+TEST_F(LayoutTest, WhiteSpaceAlignmentAndInlineBoxes)
+{
+    Show("<rml><head><style>body { margin: 0; font-size: 10px; line-height: 20px; } div { width: 60px; }"
+         "</style></head><body>"
+         "<div id=\"pre\" style=\"white-space:pre\">one\n  two\nthree</div>"
+         "<div id=\"nowrap\" style=\"white-space:nowrap\">many words that never wrap here</div>"
+         "<div id=\"normal\">many words that do wrap here</div>"
+         "<div id=\"br\">a<br/>b</div>"
+         "<div id=\"right\" style=\"text-align:right\"><span id=\"r\">end</span></div>"
+         "<div id=\"padded\"><span id=\"p\" style=\"padding:0 5px;border:2px solid red\">x</span>"
+         "<span id=\"q\">y</span></div>"
+         "</body></rml>");
+    EXPECT_EQ(BoxOf("pre").height, 60);
+    EXPECT_EQ(BoxOf("nowrap").height, 20);
+    EXPECT_GT(BoxOf("normal").height, 40);
+    EXPECT_EQ(BoxOf("br").height, 40);
+    const Box r = BoxOf("r");
+    EXPECT_NEAR(r.x + r.width, 60, 0.5);
+    const Box p = BoxOf("p"), q = BoxOf("q");
+    EXPECT_NEAR(q.x, p.x + p.width, 0.5);   // x with 5 px padding and 2 px borders each side
+    EXPECT_GT(p.width, 14 + 4);
+}
+
 TEST_F(LayoutTest, ScrollingIsClampedToTheContent)
 {
     Show("<rml><head><style>body { margin: 0; }</style></head><body>"
