@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,12 @@ void Frame(ui::Context* context)
 }
 }
 
+// tarn_bench_ui [DOCUMENTS] [ROUNDS]: ROUNDS scales every case (1 = the full run).
 int main(int argc, char** argv)
 {
     const std::string dir = argc > 1 ? argv[1] : TARN_UI_BENCH_DOCUMENTS;
+    const double scale = argc > 2 ? std::max(0.001, atof(argv[2])) : 1.0;
+    auto rounds = [scale](int n) { return std::max(1, (int)(n * scale)); };
     ui::RecordingRenderInterface render;
     ui::ManualSystemInterface system;
     ui::SetRenderInterface(&render);
@@ -72,19 +76,19 @@ int main(int argc, char** argv)
     render.ClearFrame();
     Frame(context);
     const int batches = render.drawCalls;
-    const Figure idle = Measure(2000, [&](int) { Frame(context); });
+    const Figure idle = Measure(rounds(2000), [&](int) { Frame(context); });
 
     ui::Element* a = menu->GetElementById("bots");
     ui::Element* b = menu->GetElementById("settings");
     const int ax = (int)(a->GetAbsoluteLeft() + 20), ay = (int)(a->GetAbsoluteTop() + 8);
     const int bx = (int)(b->GetAbsoluteLeft() + 20), by = (int)(b->GetAbsoluteTop() + 8);
-    const Figure hover = Measure(1000, [&](int i) {
+    const Figure hover = Measure(rounds(1000), [&](int i) {
         context->ProcessMouseMove(i % 2 ? ax : bx, i % 2 ? ay : by, 0);
         Frame(context);
     });
 
     const std::string settingsPath = dir + "/settings.rml";
-    const Figure load = Measure(200, [&](int) {
+    const Figure load = Measure(rounds(200), [&](int) {
         ui::ElementDocument* settings = context->LoadDocument(settingsPath.c_str());
         settings->Show();
         Frame(context);
@@ -99,7 +103,7 @@ int main(int argc, char** argv)
     render.ClearFrame();
     Frame(context);
     const int settingsBatches = render.drawCalls;
-    const Figure settingsIdle = Measure(1000, [&](int) { Frame(context); });
+    const Figure settingsIdle = Measure(rounds(1000), [&](int) { Frame(context); });
     settings->Close();
     settings->RemoveReference();
 
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
     Frame(context);
     ui::Element* output = console->GetElementById("output");
     int line = 0;
-    const Figure burst = Measure(200, [&](int) {
+    const Figure burst = Measure(rounds(200), [&](int) {
         for (int i = 0; i < 100; ++i)
         {
             char text[96];
