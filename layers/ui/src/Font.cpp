@@ -226,13 +226,21 @@ float FontHandle::GetKerning(unsigned int left, unsigned int right)
 {
     if (!left || !sizeObject || !FT_HAS_KERNING(face->face))
         return 0;
+    const unsigned long long key = ((unsigned long long)left << 32) | right;
+    auto cached = kerning.find(key);
+    if (cached != kerning.end())
+        return cached->second;
     const Glyph& a = GetGlyph(left);
     const Glyph& b = GetGlyph(right);
     FT_Activate_Size(static_cast<FT_Size>(sizeObject));
-    FT_Vector kerning;
-    if (FT_Get_Kerning(face->face, a.index, b.index, FT_KERNING_DEFAULT, &kerning) != 0)
-        return 0;
-    return kerning.x / 64.0f;
+    FT_Vector amount;
+    float value = 0;
+    if (FT_Get_Kerning(face->face, a.index, b.index, FT_KERNING_DEFAULT, &amount) == 0)
+        value = amount.x / 64.0f;
+    if (kerning.size() > 65536)
+        kerning.clear();   // text of every kind passed by: start again rather than grow
+    kerning.emplace(key, value);
+    return value;
 }
 
 float FontHandle::GetStringWidth(const std::string& text, unsigned int previous)

@@ -60,6 +60,7 @@ private:
     int size;
     float ascent = 0, descent = 0, lineHeight = 0;
     std::unordered_map<unsigned int, Glyph> glyphs;
+    std::unordered_map<unsigned long long, float> kerning;   // by (left << 32 | right)
     std::vector<unsigned int> pending;
     std::vector<FontPage> pages;
 };
