@@ -35,6 +35,8 @@ public:
 struct FIGURES
 {
     std::vector<double> microseconds;  // wall time of each search
+    std::vector<double> solvedMicroseconds;
+    std::vector<double> nodes;         // nodes expanded by each search
     double cpuMicroseconds = 0;         // this thread's processor time over all searches
     long long expanded = 0;
     int solved = 0;
@@ -77,6 +79,10 @@ FIGURES Run(PathSearcher& searcher, const std::vector<std::pair<void*, void*>>& 
             const int result = searcher.Solve(pair.first, pair.second, &path, &cost);
             const auto end = std::chrono::steady_clock::now();
             figures.microseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            const double took = std::chrono::duration<double, std::micro>(end - start).count();
+            if (result == PathSearcher::SOLVED)
+                figures.solvedMicroseconds.push_back(took);
+            figures.nodes.push_back(searcher.GetExpandedCount());
             figures.expanded += searcher.GetExpandedCount();
             if (round == 0)
                 (result == PathSearcher::SOLVED ? figures.solved : figures.unsolved)++;
@@ -89,12 +95,15 @@ FIGURES Run(PathSearcher& searcher, const std::vector<std::pair<void*, void*>>& 
 void Print(const char* name, const FIGURES& f)
 {
     const double searches = double(f.microseconds.size());
-    std::printf("%s\n    wall time per search: median %.2f us, 99th percentile %.2f us, maximum %.2f us\n"
-                "    processor time: %.2f us per search, %.1f nodes expanded per search, %.1f ns per expanded node"
-                " (%d pairs solved, %d without a path)\n",
+    std::printf("%s\n    wall time per search: median %.2f us, 99th percentile %.2f us, maximum %.2f us"
+                " (searches that found a path: median %.2f us, 99th percentile %.2f us)\n"
+                "    processor time: %.2f us per search, %.1f nodes expanded per search (median %.0f),"
+                " %.1f ns per expanded node (%d pairs solved, %d without a path)\n",
                 name, Percentile(f.microseconds, 0.5), Percentile(f.microseconds, 0.99),
-                Percentile(f.microseconds, 1.0), f.cpuMicroseconds / searches, double(f.expanded) / searches,
-                f.expanded ? f.cpuMicroseconds * 1000.0 / double(f.expanded) : 0.0, f.solved, f.unsolved);
+                Percentile(f.microseconds, 1.0), Percentile(f.solvedMicroseconds, 0.5),
+                Percentile(f.solvedMicroseconds, 0.99), f.cpuMicroseconds / searches, double(f.expanded) / searches,
+                Percentile(f.nodes, 0.5), f.expanded ? f.cpuMicroseconds * 1000.0 / double(f.expanded) : 0.0,
+                f.solved, f.unsolved);
 }
 
 // A grid of cells, eight-connected, where a diagonal may not cut a blocked corner; steps cost their length
