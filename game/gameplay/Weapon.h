@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gameplay/Entity.h"
+#include "gameplay/Physics.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -34,7 +35,13 @@ typedef boost::shared_ptr<CWeapon> WeaponPtr;
 class CSubWeapon : public CEntity
 {
 public:
-    explicit CSubWeapon(CWeapon* mainWeapon) : CEntity("CSubWeapon"), mainWeapon(mainWeapon) {}
+    explicit CSubWeapon(CWeapon* mainWeapon) : CEntity("CSubWeapon"), mainWeapon(mainWeapon)
+    {
+        updateLighting = true;
+    }
+
+    // The holder's position while the main weapon is held, else its own.
+    Ogre::Vector3 GetPosition() override;
 
     CWeapon* mainWeapon;
 };
@@ -45,8 +52,17 @@ public:
 class CWeapon : public CEntity
 {
 public:
-    explicit CWeapon(WEAPON_TYPE type);
+    // With a body: the type's mesh (and second mesh) with their pick-up boxes, dual on; the
+    // bare bookkeeping otherwise (what tests build their own weapons on).
+    explicit CWeapon(WEAPON_TYPE type, bool withBody = false);
     ~CWeapon() override;
+
+    void SyncFromPhysics() override;
+    void Update(float dt) override;
+    void SetCollisionEnabled(bool on) override;
+    void SetAlpha(float alpha) override;
+    // The holder's position while one lives, else the weapon's own.
+    Ogre::Vector3 GetPosition() override;
 
     virtual bool CanFire();
     virtual bool CanSecondaryFire();
@@ -74,6 +90,7 @@ public:
     virtual bool IsStopRequested() { return false; }
 
     WEAPON_TYPE GetType() const { return type; }
+    std::string GetName() const;
     bool IsDual() const { return dual; }
     bool IsReloading() const { return reloading; }
     int GetClip() const { return clip; }
@@ -83,7 +100,15 @@ public:
     // (clip + reserve) / (clip size + maximum reserve); 0 for a weapon that holds nothing.
     float GetAmmoFraction() const;
     boost::shared_ptr<CPlayer> GetOwner() const { return owner.lock(); }
-    void SetOwner(const boost::shared_ptr<CPlayer>& player) { owner = player; }
+    // Stores the holder; a holder of another colour recolours the weapon.
+    void SetOwner(const boost::shared_ptr<CPlayer>& player);
+    // Counts as the server sent them.
+    void SetClip(int value);
+    void SetReserve(int value);
+    float GetGroundTimeLeft() const { return groundTimeLeft; }
+    float GetGroundLifetime() const { return groundLifetime; }
+    float GetReloadTime() const { return reloadTime; }
+    bool HasDualJoint() const { return dualJoint != nullptr; }
     boost::weak_ptr<CItemSpawn> GetLinkedEntity() const { return spawner; }
     void SetSpawner(const boost::shared_ptr<CItemSpawn>& value) { spawner = value; }
     boost::shared_ptr<CSubWeapon> GetSubWeapon() const { return subWeapon; }
@@ -94,11 +119,26 @@ public:
     virtual void AttachToHands();
     virtual void DetachFromHands();
     void PlayEmptyClick();
+    // The wrist's pose ("poignet_gauche" or "poignet_droite") moved out to the muzzle; the
+    // weapon's own pose without a holder.
+    void GetHandTransform(Ogre::Vector3& position, Ogre::Quaternion& orientation, bool leftHand);
+    Ogre::Vector3 GetMuzzlePosition(bool leftHand);
     // Refreshes the ammunition panel of the viewed player's current weapon.
     void UpdateAmmoStatus();
+    // The ammunition caption last shown ("^5<name> ^1<clip>/<reserve>"); empty before the first.
+    static const std::string& GetShownAmmoStatus();
 
 protected:
+    // One dynamic pick-up box (group 11) for the weapon or its second gun; a zero size and
+    // centre take the mesh's bounds.
+    void CreatePhysicsBox(bool secondGun, const Ogre::Vector3& size, const Ogre::Vector3& centre);
+    // The holder while one lives and is registered.
+    CPlayer* Holder() const;
+    static bool IsNetworkClient();
+    static bool IsNetworkServer();
+
     boost::shared_ptr<CSubWeapon> subWeapon;
+    JointHandle dualJoint;
     boost::weak_ptr<CPlayer> owner;
     boost::weak_ptr<CItemSpawn> spawner;
     float fireInterval = 0.1f;
@@ -118,8 +158,14 @@ protected:
 
 // "Katana", "Machine Gun", ...; empty for other values.
 std::string GetWeaponName(int type);
-// The weapon of the type, registered with the game; empty until each kind's rules are built.
+// "katana.mesh", "mp5-right.mesh", ...; empty for other values.
+std::string GetWeaponMeshName(int type);
+// "katana_sheath.mesh" and "mp5-left.mesh"; empty for the others.
+std::string GetSubWeaponMeshName(int type);
+// A new weapon of the type (1..7), registered with the game; empty for any other value.
 WeaponPtr CreateWeapon(int type);
+// The weapon of the type, unregistered; null for any other value.
+CWeapon* NewWeapon(int type);
 // Tests make their own weapons through CreateWeapon (null: none); the maker returns a new
 // unregistered weapon or null.
 void SetWeaponMaker(std::function<CWeapon*(int type)> maker);

@@ -2,7 +2,10 @@
 #include "network/Network.h"
 
 #include "app/Game.h"
+#include "gameplay/Flag.h"
 #include "gameplay/Physics.h"
+#include "gameplay/Projectile.h"
+#include "gameplay/Weapon.h"
 #include "network/LANFinder.h"
 #include "network/MasterClient.h"
 #include "presentation/UserInterface.h"
@@ -326,6 +329,37 @@ void CNetwork::NotifyPlayerFrags(CPlayer* player) { Report("PlayerFrags", player
 void CNetwork::NotifyTeamScore() { Report("TeamScore", nullptr, 0); }
 void CNetwork::AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>&) { Report("DroppedWeapon", player, 0); }
 void CNetwork::OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>&) { Report("ItemPickedUp", player, 0); }
+
+void CNetwork::RewindPlayersForShot(CPlayer* shooter) { Report("RewindPlayersForShot", shooter, 0); }
+
+void CNetwork::NotifyWeaponExpire(CWeapon* weapon)
+{
+    Report("WeaponExpire", nullptr, weapon ? weapon->GetType() : 0);
+}
+
+void CNetwork::AddItemWeapon(const boost::shared_ptr<CWeapon>& weapon)
+{
+    Report("ItemWeapon", nullptr, weapon ? weapon->GetType() : 0);
+}
+
+void CNetwork::AddProjectile(const boost::shared_ptr<CProjectile>& projectile)
+{
+    Report("Projectile", nullptr, projectile ? projectile->GetKind() : 0);
+}
+
+void CNetwork::OnProjectileExploded(CProjectile* projectile)
+{
+    Report("ProjectileExploded", nullptr, projectile ? projectile->GetKind() : 0);
+}
+
+void CNetwork::NotifyShockBeamFired(CPlayer* shooter, const Ogre::Vector3&, const Ogre::Vector3&, int hitKind)
+{
+    Report("ShockBeamFired", shooter, hitKind);
+}
+
+void CNetwork::NotifyFlagTaken(CFlag* flag, CPlayer* carrier) { Report("FlagTaken", carrier, flag ? flag->GetTeamIndex() : 0); }
+void CNetwork::NotifyFlagDropped(CFlag* flag) { Report("FlagDropped", nullptr, flag ? flag->GetTeamIndex() : 0); }
+void CNetwork::NotifyFlagReturned(CFlag* flag) { Report("FlagReturned", nullptr, flag ? flag->GetTeamIndex() : 0); }
 
 void CNetwork::SendPlayerFlashed(CPlayer* player, float strength)
 {

@@ -16,6 +16,8 @@ struct _ENetEvent;
 class CPlayer;
 class CEntity;
 class CWeapon;
+class CProjectile;
+class CFlag;
 
 // Who this program is in a network game. The host decides; tests may pin the role so that
 // the server's and the client's branches of gameplay run without sockets.
@@ -133,6 +135,17 @@ public:
     // Both team scores of the running mode to every client.
     void NotifyTeamScore();
     void AddDroppedWeapon(CPlayer* player, const boost::shared_ptr<CWeapon>& weapon);
+    // Weapons, projectiles and flags ("RewindPlayersForShot", "WeaponExpire", ...; value the
+    // weapon or projectile kind, or the flag's team).
+    void RewindPlayersForShot(CPlayer* shooter);
+    void NotifyWeaponExpire(CWeapon* weapon);
+    void AddItemWeapon(const boost::shared_ptr<CWeapon>& weapon);
+    void AddProjectile(const boost::shared_ptr<CProjectile>& projectile);
+    void OnProjectileExploded(CProjectile* projectile);
+    void NotifyShockBeamFired(CPlayer* shooter, const Ogre::Vector3& start, const Ogre::Vector3& end, int hitKind);
+    void NotifyFlagTaken(CFlag* flag, CPlayer* carrier);
+    void NotifyFlagDropped(CFlag* flag);
+    void NotifyFlagReturned(CFlag* flag);
     void OnItemPickedUp(CPlayer* player, const boost::shared_ptr<CEntity>& item);
     void SendPlayerFlashed(CPlayer* player, float strength);
     // Shows the line in the local console when asked; sending to the clients comes with the

@@ -48,10 +48,13 @@ void CDecal::SetPositionAndNormal(const Ogre::Vector3& p, const Ogre::Vector3& n
 
 int RandomBloodDecalType(int sizes)
 {
-    // Big blood is 6 to 10; small kinds come with the decal media.
-    (void)sizes;
+    // Big blood is 6 to 10, small blood 11 to 15; both sets draw from the ten.
     CGame* game = CGame::getSingletonPtr();
-    return 6 + (game ? game->random.Index(5) : 0);
+    const bool big = (sizes & BLOOD_BIG) != 0 || (sizes & BLOOD_SMALL) == 0;
+    const bool small = (sizes & BLOOD_SMALL) != 0;
+    const int first = big ? BLOOD_BIG_1 : BLOOD_SMALL_1;
+    const int count = big && small ? 10 : 5;
+    return first + (game ? game->random.Index(count) : 0);
 }
 
 void ScatterDecals(int type, const Ogre::Vector3& origin, float maxDistance, int count, float coneDegrees,
@@ -88,4 +91,11 @@ void SpawnOrientedDecal(int type, const Ogre::Vector3& position, const Ogre::Qua
     if (!game || game->dedicated)
         return;
     game->AddDecal(new CDecal(type, position, orientation, lifetime, projected));
+}
+
+void SpawnDecal(int type, const Ogre::Vector3& position, const Ogre::Vector3& normal, float lifetime, bool projected)
+{
+    const Ogre::Vector3 n = normal.isZeroLength() ? Ogre::Vector3::UNIT_Y : normal.normalisedCopy();
+    SpawnOrientedDecal(type, position, Ogre::Vector3::UNIT_Z.getRotationTo(n, Ogre::Vector3::UNIT_X), lifetime,
+                       projected);
 }

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include <boost/weak_ptr.hpp>
+
+class CEntity;
+
 #include <OgreVector.h>
 
 #include <OgreSingleton.h>
@@ -39,6 +43,20 @@ public:
     void RemoveChatIcon(Ogre::Billboard* icon);
     // A gib's blood trail puff.
     void SpawnGibBlood(int count, const Ogre::Vector3& position, const Ogre::Vector3& direction);
+
+    // Weapon and projectile effects. Each tells the listener ("BloodSplat" with its count,
+    // "BulletImpact", "Explosion", ...); they show with the effects' media.
+    void SpawnBloodSplat(int count, const Ogre::Vector3& position);
+    void SpawnBulletImpact(const Ogre::Vector3& position, const Ogre::Vector3& normal);
+    void SpawnShockImpact(const Ogre::Vector3& position, const Ogre::Vector3& normal);
+    void SpawnLaserBeam(const Ogre::Vector3& start, const Ogre::Vector3& end);
+    void SpawnExplosion(const Ogre::Vector3& position);
+    void SpawnBananaExplosion(const Ogre::Vector3& position);
+    void SpawnShockExplosion(const Ogre::Vector3& position);
+    void SpawnFlashExplosion(const Ogre::Vector3& position);
+    // A bright particle trail behind a flying entity, until removed or the entity is gone.
+    void AddBrightTrail(const boost::weak_ptr<CEntity>& entity);
+    void RemoveBrightTrail(const CEntity* entity);
 
     ParticleListener* listener = nullptr;
 };

@@ -47,6 +47,8 @@ public:
         desc.pose.position = ToPhys(position);
         return physics->GetScene()->CreateActor(desc);
     }
+    // Lies and reloads as the test drives it: no ground lifetime, no reload countdown.
+    void Update(float) override {}
     bool CanFire() override { return clip > 0 && !reloading; }
     bool CanSecondaryFire() override { return secondaryAllowed; }
     void PrimaryFire() override

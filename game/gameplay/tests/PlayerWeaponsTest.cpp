@@ -10,11 +10,18 @@ namespace
 class PlayerWeaponsTest : public PlayerGameTest
 {
 protected:
+    // Players respawn empty-handed here: every weapon is a test weapon the test gives.
     void SetUp() override
     {
+        SetWeaponMaker([](int) -> CWeapon* { return nullptr; });
         PlayerGameTest::SetUp();
         TextMap map(8, 8);
         Play(map.Text());
+    }
+    void TearDown() override
+    {
+        PlayerGameTest::TearDown();
+        SetWeaponMaker(nullptr);
     }
     boost::shared_ptr<TestWeapon> Weapon(WEAPON_TYPE type, int clip = 5, int reserve = 10)
     {

@@ -1,0 +1,5 @@
+// WeaponKinds.h: the seven weapons.
+#pragma once
+
+#include "gameplay/HitScanGuns.h"
+#include "gameplay/Katana.h"
