@@ -675,11 +675,7 @@ float Element::GetAbsoluteLeft()
 float Element::GetAbsoluteTop()
 {
     EnsureLayout(this);
-    float shift = 0;
-    for (Element* e = data->parent; e; e = e->data->parent)
-        if (e->data->style.overflow != Overflow::VISIBLE)
-            shift -= e->data->scrollTop;
-    return data->box.border.y + shift;
+    return data->box.border.y + ScrollShiftOf(this);
 }
 
 float Element::GetOffsetWidth()

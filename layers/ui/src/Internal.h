@@ -113,6 +113,9 @@ struct ElementData
     float scrollShift = 0;            // total scrolling of the ancestors
     bool hasClip = false;
     float opacity = 1;                // including the ancestors'
+    Rect childClip;                   // what the element's in-flow children are clipped to
+    bool childHasClip = false;
+    float childShift = 0;
     bool wantsUpdate = false;         // controls: OnUpdate is called each Update
     bool generated = false;           // made by a control, not part of its markup
     bool trusted = false;             // came from a file document
@@ -218,6 +221,11 @@ void BuildGeometry(ElementDocument* document);
 // Makes sure style and layout of the element's document are current.
 void EnsureLayout(Element* element);
 void ClampScroll(Element* element);
+// The element whose content box this one lies in for clipping and scrolling: the parent, or
+// for an absolute box the nearest positioned ancestor (overflow between them does not apply).
+Element* ContainingParent(const Element* element);
+// Vertical movement of the element by the scrolling of the boxes it lies in.
+float ScrollShiftOf(const Element* element);
 // The vertical scrollbar of an overflow:auto box in window pixels (with the ancestors'
 // scrolling); false when it has none.
 bool ScrollbarRects(Element* element, Rect& track, Rect& thumb);

@@ -61,25 +61,34 @@ private:
     void Prepare(Element* e, Rect clip, bool clipped, float shift, float opacity)
     {
         ElementData& d = e->Data();
+        // An absolute box takes the clip and scrolling its containing block's content has.
+        Element* holder = ContainingParent(e);
+        if (holder && holder != d.parent && d.parent)
+        {
+            const ElementData& h = holder->Data();
+            clip = h.childClip;
+            clipped = h.childHasClip;
+            shift = h.childShift;
+        }
         d.clip = clip;
         d.hasClip = clipped;
         d.scrollShift = shift;
         d.opacity = opacity * (d.isText ? 1.0f : d.style.opacity);
+        d.childClip = clip;
+        d.childHasClip = clipped;
+        d.childShift = shift;
         if (!d.displayed)
             return;
-        Rect childClip = clip;
-        bool childClipped = clipped;
-        float childShift = shift;
         if (!d.isText && d.style.overflow != Overflow::VISIBLE)
         {
             Rect padding = d.box.Padding();
             padding.y += shift;
-            childClip = clipped ? clip.Intersect(padding) : padding;
-            childClipped = true;
-            childShift = shift - d.scrollTop;
+            d.childClip = clipped ? clip.Intersect(padding) : padding;
+            d.childHasClip = true;
+            d.childShift = shift - d.scrollTop;
         }
         for (Element* child : d.children)
-            Prepare(child, childClip, childClipped, childShift, d.opacity);
+            Prepare(child, d.childClip, d.childHasClip, d.childShift, d.opacity);
     }
 
     Batch& Target(const Element* e, TextureHandle texture, const FontPage* page)
@@ -398,17 +407,32 @@ private:
 };
 }
 
+Element* ContainingParent(const Element* e)
+{
+    Element* parent = e->GetParentNode();
+    if (e->IsTextNode() || e->Data().style.position != Position::ABSOLUTE)
+        return parent;
+    while (parent && parent->GetParentNode() && parent->Data().style.position == Position::STATIC)
+        parent = parent->GetParentNode();
+    return parent;
+}
+
+float ScrollShiftOf(const Element* e)
+{
+    float shift = 0;
+    for (Element* a = ContainingParent(e); a; a = ContainingParent(a))
+        if (a->Data().style.overflow != Overflow::VISIBLE)
+            shift -= a->Data().scrollTop;
+    return shift;
+}
+
 bool ScrollbarRects(Element* e, Rect& track, Rect& thumb)
 {
     ElementData& d = e->Data();
     if (!d.scrollbar || !d.displayed)
         return false;
-    float shift = 0;
-    for (Element* a = d.parent; a; a = a->Data().parent)
-        if (a->Data().style.overflow != Overflow::VISIBLE)
-            shift -= a->Data().scrollTop;
     Rect p = d.box.Padding();
-    p.y += shift;
+    p.y += ScrollShiftOf(e);
     track = Rect{p.x + p.width - SCROLLBAR_WIDTH, p.y, SCROLLBAR_WIDTH, p.height};
     const float total = std::max(d.scrollHeight, p.height);
     const float size = std::min(p.height, std::max(16.0f, p.height * p.height / std::max(1.0f, total)));

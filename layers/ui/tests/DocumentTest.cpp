@@ -159,6 +159,13 @@ TEST_F(DocumentTest, HitsFollowThePaintOrderBackwards)
         {"clipped child is not hit",
          "<div id=\"a\" style=\"height:10px;overflow:hidden\"><div id=\"b\" style=\"height:100px\"/></div>"
          "<div id=\"c\" style=\"height:100px\"/>", "c"},
+        {"an absolute box escapes a clip below its containing block",
+         "<div style=\"height:10px;overflow:hidden\">"
+         "<div id=\"b\" style=\"position:absolute;top:0;width:100px;height:100px\"/></div>", "b"},
+        {"a positioned clip holds its absolute boxes",
+         "<div style=\"position:relative;height:10px;overflow:hidden\">"
+         "<div id=\"b\" style=\"position:absolute;top:0;width:100px;height:100px\"/></div>"
+         "<div id=\"c\" style=\"height:100px\"/>", "c"},
     };
     for (const HitCase& c : cases)
     {
