@@ -444,15 +444,15 @@ bool ParseLonghand(PropertyId id, const std::string& text, Value& v)
             return true;
         }
         std::vector<float> lengths;
+        std::string units;   // per offset: 'e' em, 'p' pixels
         bool haveColour = false;
         for (const std::string& t : tokens)
         {
             Value part;
             if (ParseLength(t, part, false))
             {
-                if (part.unit == Unit::EM)
-                    part.number *= 12;   // shadows keep em approximate
                 lengths.push_back(part.number);
+                units += part.unit == Unit::EM ? 'e' : 'p';
             }
             else if (!haveColour && ParseColour(t, v.colour))
                 haveColour = true;
@@ -465,6 +465,7 @@ bool ParseLonghand(PropertyId id, const std::string& text, Value& v)
             v.colour = Colourb{0, 0, 0, 255};
         v.number = ClampLength(lengths[0]);
         v.number2 = ClampLength(lengths[1]);
+        v.text = units;
         v.unit = Unit::SHADOW;
         return true;
     }
@@ -1298,8 +1299,8 @@ void ComputeElement(Element* element, const ComputedStyle* parent, const StyleSh
     if (const Value* v = get(P_TEXT_SHADOW))
     {
         s.shadow = v->unit == Unit::SHADOW;
-        s.shadowX = v->number;
-        s.shadowY = v->number2;
+        s.shadowX = ClampLength(v->number * (v->text.size() > 0 && v->text[0] == 'e' ? em : 1.0f));
+        s.shadowY = ClampLength(v->number2 * (v->text.size() > 1 && v->text[1] == 'e' ? em : 1.0f));
         s.shadowColour = v->colour;
     }
     if (const Value* v = get(P_CURSOR))

@@ -177,6 +177,32 @@ TEST_F(DocumentTest, HitsFollowThePaintOrderBackwards)
     }
 }
 
+TEST_F(DocumentTest, HandlesForgetDestroyedElements)
+{
+    Show("<rml><body><div id=\"d\"><span id=\"s\">x</span></div></body></rml>");
+    ElementHandle span(ById("s"));
+    ElementHandle document(last);
+    EXPECT_EQ(span.Get(), ById("s"));
+    ById("d")->SetInnerRML("replaced");
+    EXPECT_FALSE(span);
+    EXPECT_TRUE(document);
+    last->Close();
+    last->RemoveReference();
+    last = nullptr;
+    EXPECT_FALSE(document);
+}
+
+TEST_F(DocumentTest, ScrollIntoViewMovesTheNearestScrollingBox)
+{
+    Show("<rml><body style=\"margin:0\"><div id=\"box\" style=\"overflow:auto;height:50px\">"
+         "<div style=\"height:200px\"/><div id=\"target\" style=\"height:10px\"/></div></body></rml>");
+    ById("target")->ScrollIntoView(false);
+    EXPECT_EQ(ById("box")->GetScrollTop(), 160);
+    EXPECT_EQ(BoxOf("target").y, 40);
+    ById("target")->ScrollIntoView(true);
+    EXPECT_EQ(ById("box")->GetScrollTop(), 160);   // clamped: the end of the content
+}
+
 TEST_F(DocumentTest, TheInspectorIsInert)
 {
     EXPECT_TRUE(debugger::Initialise(context));
