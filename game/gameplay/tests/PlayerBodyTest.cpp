@@ -442,12 +442,25 @@ TEST_F(PlayerBodyTest, EveryPlayerKeepsItsOwnMaterials)
     a->SetVestVisible(true);
     b->SetVestVisible(false);
     a->SetAlpha(0.5f);
+    // The texture names of every unit of a material's passes.
+    auto textures = [](const Ogre::MaterialPtr& m) {
+        std::set<std::string> names;
+        for (Ogre::Technique* t : m->getTechniques())
+            for (Ogre::Pass* pass : t->getPasses())
+                for (Ogre::TextureUnitState* unit : pass->getTextureUnitStates())
+                    names.insert(unit->getTextureName());
+        return names;
+    };
+    ASSERT_GT(a->GetOgreEntity()->getNumSubEntities(), 0u);
     for (unsigned i = 0; i < a->GetOgreEntity()->getNumSubEntities(); ++i)
     {
         Ogre::MaterialPtr ma = a->GetOgreEntity()->getSubEntity(i)->getMaterial();
         Ogre::MaterialPtr mb = b->GetOgreEntity()->getSubEntity(i)->getMaterial();
         EXPECT_NE(ma->getName(), mb->getName());
         EXPECT_NE(ma.get(), mb.get());
+        // The vest on every sub-entity of one, on none of the other.
+        EXPECT_TRUE(textures(ma).count("player_alpha_vest.png")) << i;
+        EXPECT_FALSE(textures(mb).count("player_alpha_vest.png")) << i;
     }
 }
 
@@ -551,4 +564,21 @@ TEST_F(PlayerGameTest, AShadowedPlayerIsDarkerThanOneInTheOpen)
     EXPECT_LT(Brightness(*shaded), Brightness(*open) - 0.1f)
         << game->voxelLightMap->GetLightFactor(shaded->GetCenterPosition()) << " "
         << game->voxelLightMap->GetLightFactor(open->GetCenterPosition());
+}
+
+// A body dragged along a death animation turns the short way round: from a heading of 359
+// degrees to 1 degree is 2 degrees, though the two rotations' quaternions point nearly opposite.
+TEST_F(PlayerBodyTest, DeathAnimationDragsTheBodiesTheShortWayRound)
+{
+    auto p = Alive();
+    p->Damage(200, DAMAGE_SHOTGUN, Ogre::Vector3(0, 0, 1), nullptr);
+    ASSERT_FALSE(p->deathAnimation.empty());
+    p->deadState = true;
+    p->GetSceneNode()->setOrientation(Ogre::Quaternion(Ogre::Degree(359), Ogre::Vector3::UNIT_Y));
+    p->PoseRagdollFromBones(0.015f);
+    p->GetSceneNode()->setOrientation(Ogre::Quaternion(Ogre::Degree(1), Ogre::Vector3::UNIT_Y));
+    p->PoseRagdollFromBones(0.015f);
+    const float expected = Ogre::Degree(2).valueRadians() / 0.015f;
+    for (const RAGDOLL_BONE& r : p->GetRagdollBones())
+        EXPECT_NEAR(ToOgre(r.actor->GetAngularVelocity()).length(), expected, 0.05f) << r.bone->getName();
 }

@@ -183,3 +183,21 @@ TEST_F(PlayerMatchTest, ViewedPlayerGetsItsHudAndTheMiniMapDotsFollowTheViewer)
     game->UpdateMiniMapDots();
     EXPECT_FALSE(hidden->IsMiniMapDotVisible());
 }
+
+TEST_F(PlayerMatchTest, NoPlayerJoinsWithoutAFreeId)
+{
+    game->SetPlayerName("Ann", false);
+    PlayOpen(DM);
+    const int ids = CGame::maxPlayerIds;
+    std::vector<boost::shared_ptr<CEntity>> crowd;
+    for (int i = 0; i < ids; ++i)
+        crowd.push_back(game->AddEntity(new CPlayer()));
+    ASSERT_EQ(game->GetFreePlayerId(), -1);
+    game->ChangeTeam(NEUTRAL);
+    EXPECT_TRUE(game->GetLocalPlayer().expired());
+    EXPECT_EQ(game->CountPlayers(NONE), ids);
+    game->RemoveEntity(crowd.back().get());
+    game->ChangeTeam(NEUTRAL);
+    ASSERT_FALSE(game->GetLocalPlayer().expired());
+    EXPECT_EQ(game->GetLocalPlayer().lock()->GetCollisionIndex(), ids - 1);
+}
