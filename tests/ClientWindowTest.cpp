@@ -1,5 +1,6 @@
 // The client in a real window on a virtual display: the main menu is drawn, a requested
 // quit saves both configuration files, a closed window saves nothing.
+#include "ConfigWrites.h"
 #include "TestPicture.h"
 #include "TestRunDirectory.h"
 
@@ -72,38 +73,6 @@ void SaveScreenshot(CGame& game, const std::string& path)
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-// The configuration files put in place in a directory, in the order they appear there
-// (each is written to a temporary file and renamed over its name).
-class ConfigWrites
-{
-public:
-    explicit ConfigWrites(const std::string& directory) : fd(inotify_init1(IN_NONBLOCK))
-    {
-        inotify_add_watch(fd, directory.c_str(), IN_MOVED_TO);
-    }
-    ~ConfigWrites() { close(fd); }
-
-    std::vector<std::string> Names()
-    {
-        std::vector<std::string> names;
-        alignas(inotify_event) char buffer[8192];
-        for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
-        {
-            for (char* p = buffer; p < buffer + n;)
-            {
-                const auto* event = reinterpret_cast<const inotify_event*>(p);
-                const std::string name = event->len ? event->name : "";
-                if (name == "user.cfg" || name == "server.cfg")
-                    names.push_back(name);
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int fd;
-};
 }
 
 TEST(ClientWindow, MainMenuShowsTheSkyBox)

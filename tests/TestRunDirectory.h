@@ -24,6 +24,13 @@ public:
         const std::filesystem::path run = TARN_RUN_DIR;
         std::filesystem::copy_file(run / "plugins.cfg", path / "plugins.cfg");
         WriteResources(run / "resources.cfg", run, path / "resources.cfg");
+        // The interpreter's scripts ("./python/lib"), copied so a test may replace one.
+        if (std::filesystem::exists(run / "python" / "lib"))
+        {
+            std::filesystem::create_directories(path / "python");
+            std::filesystem::copy(run / "python" / "lib", path / "python" / "lib",
+                                  std::filesystem::copy_options::recursive);
+        }
         std::filesystem::current_path(path);
     }
 

@@ -3,6 +3,7 @@
 
 #include "app/CustomConfigFile.h"
 #include "app/FileAccess.h"
+#include "app/ScriptHost.h"
 #include "app/WindowSystem.h"
 #include "gameplay/Entity.h"
 #include "gameplay/GameMode.h"
@@ -346,7 +347,8 @@ void CGame::CreateViewports()
 void CGame::PostInitialise()
 {
     SetGameState(MAIN_MENU);
-    // The start-up script "autoexec" is imported once the script host exists.
+    // The start-up script; a failing one prints its traceback and the menu stays.
+    ScriptHost::ImportPythonModule("autoexec");
 }
 
 std::string CGame::GetVersion() const

@@ -183,6 +183,7 @@ public:
     // Bots: AddBot is false when no bot was added; RemoveBot false when no bot matched.
     bool AddBot(int team, int skill);
     bool RemoveBot(int team);
+    bool RemoveBot(const std::string& name);
     // Stores the flag and shows or hides every bot's aim marker.
     void SetRenderBotAim(bool show);
     void SetShowNames(bool show) { showNames = show; }

@@ -224,6 +224,12 @@ bool CGame::RemoveBot(int)
     return false;
 }
 
+bool CGame::RemoveBot(const std::string&)
+{
+    // No bot exists to remove.
+    return false;
+}
+
 void CGame::SetRenderBotAim(bool show)
 {
     renderBotAim = show;

@@ -56,3 +56,15 @@ bool CInput::UnbindInput(const std::string&)
 void CInput::UnBindAll()
 {
 }
+
+std::vector<std::string> CInput::GetKeyBindings(int action) const
+{
+    (void)action;
+    return {};
+}
+
+std::string CInput::GetActionName(int action) const
+{
+    (void)action;
+    return std::string();
+}

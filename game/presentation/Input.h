@@ -6,8 +6,15 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 class CustomConfigFile;
+
+// The bindable actions; the scripts see only their count.
+enum ACTION
+{
+    NUM_ACTIONS = 22
+};
 
 // Created by CGame at start-up; creates no devices on the dedicated server.
 class CInput : public Ogre::Singleton<CInput>
@@ -33,6 +40,13 @@ public:
     bool UnbindInput(const std::string& inputName);
     // Clears the bindings of every action.
     void UnBindAll();
+    // The menus' key settings. No action has bindings or a name until the key table exists:
+    // empty lists and names; backing up, restoring and unbinding change nothing.
+    std::vector<std::string> GetKeyBindings(int action) const;
+    std::string GetActionName(int action) const;
+    void BackupKeys() {}
+    void RestoreKeys() {}
+    void UnBindAction(int action) { (void)action; }
 
     float mouseSensitivity = 1.0f;   // mouse speed factor
     float inEyesSensitivity = 0.2f;  // first-person look speed factor

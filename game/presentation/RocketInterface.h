@@ -3,7 +3,12 @@
 
 #include <OgreSingleton.h>
 
+#include "ZEL/Core/String.h"
+
+#include <memory>
 #include <string>
+
+class CServersDataSource;
 
 // Created by CGame at start-up after CUserInterface; inactive on the dedicated server.
 class CRocketInterface : public Ogre::Singleton<CRocketInterface>
@@ -28,10 +33,20 @@ public:
     void NotifyBotsChanged();
     void NotifyBlocksChanged();
 
+    // Opens a document by name; none can be loaded until the documents exist, so null.
+    void* ShowWindow(const std::string& name, bool modal = false);
+    // Text made safe for a document: "&", "<" and ">" as entities, no entity escaped twice.
+    static ZEL::Core::String RemoveCode(const ZEL::Core::String& text);
+    // The text in a span of the colour (each component x 255, truncated).
+    static ZEL::Core::String SetTextColor(const ZEL::Core::String& text, float r, float g, float b, float a);
+
+    bool mouseOverMap = false;   // the pointer is over the editor's map, not a window
+
 private:
     int numWindows = 0;
     bool scoreBoardShown = false;
     bool progressShown = false;
     float progress = 0.0f;
     std::string progressText;
+    std::unique_ptr<CServersDataSource> serversDataSource;
 };

@@ -5,6 +5,7 @@
 
 #include <OgreSingleton.h>
 
+#include <map>
 #include <string>
 
 // Created by CGame at start-up and released near the end of shutdown. The device is
@@ -45,6 +46,9 @@ public:
     bool SetVolume(float value);
     // The sound designer's live link: none exists here, always false.
     bool EnableNetEventSystem(int port);
+    // The output modes a device offers, by number; none without a device.
+    std::map<int, std::string> GetSoundOutputModes() const { return {}; }
+    int outputMode = 0;
 
     bool soundsEnabled = true;
     bool atmosphericSoundsEnabled = true;

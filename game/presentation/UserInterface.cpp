@@ -72,11 +72,10 @@ void CUserInterface::messageLogged(const Ogre::String& message, Ogre::LogMessage
 {
     if (lml == Ogre::LML_TRIVIAL)
         return;
+    // The dedicated server shows each line on its terminal and keeps it as well, for the
+    // scripts that read the console.
     if (terminalOutput)
-    {
         WriteTerminalLine(message);
-        return;
-    }
     // A critical line also becomes a system line of the chat, shown by the chat overlay.
     consoleLines.push_back(StripColorCodes(message));
     while (static_cast<int>(consoleLines.size()) > maxConsoleLines && !consoleLines.empty())

@@ -81,6 +81,15 @@ public:
     bool IsMemoryUsageShown() const { return memoryUsageShown; }
     bool IsNetStatsShown() const { return netStatsShown; }
     bool IsNetGraphShown() const { return netGraphShown; }
+    // Menu steps the scripts drive; the menus' documents come with the UI library's menus,
+    // until then they show nothing.
+    void ShowNextMenu() {}
+    void SetPlayerColor(int color) { (void)color; }
+    void SinglePlayer() {}
+    void ShowStartServer() {}
+    void ShowGameMode() {}
+    void ShowLoadMap() {}
+    void EnterMapEditor() {}
     // The physics has no remote debugger to connect to: always false.
     bool NxConnect(std::vector<std::string>& args);
 

@@ -4,6 +4,9 @@
 #include "ZEL/Core/Python/Platform.h"
 #include "ZEL/Core/String.h"
 
+#include <cstddef>
+#include <string>
+
 namespace ZEL {
 namespace Core {
 namespace Python {
@@ -17,6 +20,9 @@ public:
   static PyObject* ToPython(const String& text);
   // The bytes of a str; false (out untouched, no error pending) for anything else.
   static bool FromPython(String& out, PyObject* object);
+  // The same for the standard library's strings, which the game's own bindings carry.
+  static PyObject* ToPython(const char* data, size_t length);
+  static bool FromPython(std::string& out, PyObject* object);
 
 private:
   Text();

@@ -1,0 +1,1 @@
+# Run once the client has entered its main menu.

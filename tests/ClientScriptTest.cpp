@@ -1,0 +1,104 @@
+// The client program on a virtual display, driven by its start-up script "autoexec": the way
+// a person's console command takes, from the script through the module "game" to the game.
+#include "ConfigWrites.h"
+#include "TestRunDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+void WriteAutoexec(const TestRunDirectory& dir, const std::string& source)
+{
+    std::ofstream(dir.File("python/lib/autoexec.py")) << source;
+}
+
+// Starts the client in the test's directory (the current one).
+pid_t StartClient(const TestRunDirectory& dir)
+{
+    const std::string log = dir.File("client-output.txt");
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        FILE* out = std::freopen(log.c_str(), "w", stdout);
+        (void)out;
+        dup2(fileno(stdout), 2);
+        execl(TARN_CLIENT_BINARY, TARN_CLIENT_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status once the process ended within the time, else -1 (the process is killed).
+int WaitForExit(pid_t pid, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}
+
+TEST(ClientScript, AutoexecChangesASettingAndQuits)
+{
+    TestRunDirectory dir;
+    WriteAutoexec(dir, "import game\n"
+                       "game.CUserInterface.getSingleton().ParseConsoleInput(\"time_limit 12\")\n"
+                       "game.CGame.getSingleton().Quit()\n");
+    ConfigWrites writes(dir.path.string());
+    const pid_t client = StartClient(dir);
+    ASSERT_GT(client, 0);
+    EXPECT_EQ(WaitForExit(client, std::chrono::seconds(120)), 0) << ReadFile(dir.File("client-output.txt"));
+    // Start-up creates the missing "server.cfg"; the quit writes "user.cfg", then "server.cfg".
+    EXPECT_EQ(writes.Names(), (std::vector<std::string>{"server.cfg", "user.cfg", "server.cfg"}));
+    EXPECT_NE(ReadFile(dir.File("server.cfg")).find("TimeLimit=12\n"), std::string::npos)
+        << ReadFile(dir.File("server.cfg"));
+}
+
+TEST(ClientScript, MapCommandAndPlayFromAutoexecBakeTheLightMaps)
+{
+    TestRunDirectory dir;
+    // "map" restarts the current state on the new map: in the main menu it selects the map,
+    // and the script enters play as the menu's start button does.
+    WriteAutoexec(dir, "import game\n"
+                       "game.CUserInterface.getSingleton().ParseConsoleInput(\"map dm-firstblood dm\")\n"
+                       "game.CGame.getSingleton().SetGameState(game.STATE.PLAY)\n");
+    const std::string cache = dir.File("mapscache/dm-firstblood-Desert.lm");
+    const pid_t client = StartClient(dir);
+    ASSERT_GT(client, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    bool written = false;
+    int status = 0;
+    while (!written && std::chrono::steady_clock::now() < end && waitpid(client, &status, WNOHANG) == 0)
+    {
+        written = std::filesystem::exists(cache);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(written) << ReadFile(dir.File("client-output.txt"));
+    // The cache is written before the client goes on; SIGTERM then ends it in order.
+    kill(client, SIGTERM);
+    EXPECT_EQ(WaitForExit(client, std::chrono::seconds(60)), 0) << ReadFile(dir.File("client-output.txt"));
+}
