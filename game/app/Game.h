@@ -40,6 +40,7 @@ class GpuProgramManager;
 
 class CEntity;
 class CPlayer;
+class CPlayerBot;
 class CWorld;
 class CUserInterface;
 class CParticleEffects;
@@ -149,6 +150,8 @@ public:
     std::vector<CPlayer*> GetPlayers() const;
     int CountPlayers(int team) const;
     int CountBots(int team) const;
+    // Every registered bot, in registry order.
+    std::vector<boost::shared_ptr<CPlayerBot>> GetBots() const;
     // The lowest id no player holds, or -1 when none below maxPlayerIds is free.
     int GetFreePlayerId() const;
     int AutoSelectTeam() const;
@@ -181,6 +184,7 @@ public:
     void UpdateBotFill();
     float GetMatchTime() const { return gameTime + gameTimeOffset; }
     // Bots: AddBot is false when no bot was added; RemoveBot false when no bot matched.
+    // A team the mode does not allow (or NONE) gets the side AutoSelectTeam gives.
     bool AddBot(int team, int skill);
     bool RemoveBot(int team);
     bool RemoveBot(const std::string& name);
@@ -309,6 +313,8 @@ protected:
 
 private:
     void PlaceCamera(float step);
+    // Takes a bot out of the match: its flag dropped by the rules, the registry and the network.
+    void RemoveBotEntity(const boost::shared_ptr<CPlayerBot>& bot);
     // Deletes the effects removed during the frame's effect pass.
     void DeleteRemovedEffects();
     void RunBatchLightMaps();

@@ -20,6 +20,12 @@ public:
     // Uniform integer in [0, count); 0 when count < 1.
     int Index(int count);
 
+    // A uniform random bit generator for the standard algorithms (std::shuffle).
+    typedef uint32_t result_type;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return 0xFFFFFFFFu; }
+    result_type operator()() { return Next(); }
+
 private:
     uint32_t seed = 1;
     uint64_t state = 1;

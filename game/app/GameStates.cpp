@@ -35,6 +35,8 @@ void UnloadUnusedResources(Ogre::ResourceManager& manager)
 
 void CGame::SetGameState(GAME_STATE state)
 {
+    // Bots come back after the change as many as they were.
+    const int bots = CountBots(NONE);
     gameState = state;
     gameMode->Reset();
     loadSteps.clear();
@@ -117,6 +119,9 @@ void CGame::SetGameState(GAME_STATE state)
     network->OnGameStateChanged();
     world->RenderWayPoints();
     ResetClock();
+    if (state == PLAY && !network->IsClient())
+        for (int i = 0; i < bots; ++i)
+            AddBot(AutoSelectTeam(), SKILL_MEDIUM);
     sound->SetMenuLoopPlaying(state == MAIN_MENU);
     sound->SetAmbiencePlaying(state == PLAY);
 }

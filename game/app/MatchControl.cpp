@@ -4,6 +4,7 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/ItemSpawn.h"
 #include "gameplay/Player.h"
+#include "gameplay/PlayerBot.h"
 #include "gameplay/Weapon.h"
 #include "gameplay/Projectile.h"
 #include "network/Network.h"
@@ -207,20 +208,72 @@ std::string CGame::NextBotName()
 
 void CGame::UpdateBotFill()
 {
-    if (gameState != PLAY || botFill < 1)
+    if (gameState != PLAY || botFill < 1 || network->IsClient())
         return;
-    // Bots join and leave here once the players and bots exist.
+    const int players = CountPlayers(NONE);
+    if (players < botFill)
+        AddBot(AutoSelectTeam(), SKILL_MEDIUM);
+    else if (players > botFill)
+        RemoveBot(NONE);
 }
 
-bool CGame::AddBot(int, int)
+bool CGame::AddBot(int team, int skill)
 {
-    // Bots join with the match rules' own issue: nothing is added yet.
+    // Bots live where the match runs, and need a free player id.
+    if (network->IsClient() || GetFreePlayerId() < 0)
+        return false;
+    if (team == NONE || !IsTeamAllowed(team))
+        team = AutoSelectTeam();
+    const BOT_SKILL_INFO info = GetBotSkillInfo(skill);
+    const std::string name = MakeUniquePlayerName(std::string(info.prefix) + " " + NextBotName());
+    auto bot = boost::static_pointer_cast<CPlayerBot>(
+        AddEntity(new CPlayerBot(info.stiffness, info.gain, info.noise, info.isStatic, info.instantAim)));
+    bot->SetTeam(team);
+    bot->Spawn();
+    bot->SetName(name);
+    AnnounceTeamJoin(bot.get());
+    network->AddPlayer(bot);
+    rocketInterface->NotifyBotsChanged();
+    return true;
+}
+
+void CGame::RemoveBotEntity(const boost::shared_ptr<CPlayerBot>& bot)
+{
+    const int id = bot->GetCollisionIndex();
+    // A carrier's flag goes back under the mode's rules before the bot leaves.
+    gameMode->OnPlayerLeaving(bot.get());
+    if (viewedPlayer.lock() == bot)
+        ClearViewedPlayer();
+    RemoveEntity(bot.get());
+    network->RemovePlayer(id);
+    rocketInterface->NotifyBotsChanged();
+}
+
+bool CGame::RemoveBot(int team)
+{
+    if (team == NONE && gameMode->TeamGame())
+    {
+        team = CountPlayers(RED) > CountPlayers(BLUE) ? RED : BLUE;
+        if (CountBots(team) == 0)
+            team = NONE;
+    }
+    for (const boost::shared_ptr<CPlayerBot>& bot : GetBots())
+        if (team == NONE || bot->team == team)
+        {
+            RemoveBotEntity(bot);
+            return true;
+        }
     return false;
 }
 
-bool CGame::RemoveBot(int)
+bool CGame::RemoveBot(const std::string& name)
 {
-    // No bot exists to remove.
+    for (const boost::shared_ptr<CPlayerBot>& bot : GetBots())
+        if (bot->GetName() == name)
+        {
+            RemoveBotEntity(bot);
+            return true;
+        }
     return false;
 }
 
@@ -233,4 +286,6 @@ bool CGame::RemoveBot(const std::string&)
 void CGame::SetRenderBotAim(bool show)
 {
     renderBotAim = show;
+    for (const boost::shared_ptr<CPlayerBot>& bot : GetBots())
+        bot->SetAimSphereVisible(show);
 }

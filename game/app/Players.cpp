@@ -3,6 +3,7 @@
 
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
+#include "gameplay/PlayerBot.h"
 #include "presentation/Input.h"
 #include "presentation/UserInterface.h"
 
@@ -31,10 +32,23 @@ int CGame::CountPlayers(int team) const
     return count;
 }
 
-int CGame::CountBots(int) const
+int CGame::CountBots(int team) const
 {
-    // Bots join the registry with the players' own issue.
-    return 0;
+    int count = 0;
+    for (CPlayer* player : GetPlayers())
+        if (dynamic_cast<CPlayerBot*>(player) && (team == NONE || player->team == team))
+            ++count;
+    return count;
+}
+
+std::vector<boost::shared_ptr<CPlayerBot>> CGame::GetBots() const
+{
+    std::vector<boost::shared_ptr<CPlayerBot>> bots;
+    const auto range = entities.equal_range(kPlayerClass);
+    for (auto it = range.first; it != range.second; ++it)
+        if (boost::shared_ptr<CPlayerBot> bot = boost::dynamic_pointer_cast<CPlayerBot>(it->second))
+            bots.push_back(bot);
+    return bots;
 }
 
 int CGame::GetFreePlayerId() const

@@ -23,8 +23,48 @@ void CBotPathGraph::AddPenalty(const CSquare* square, float value)
     if (index < 0)
         return;
     if (static_cast<size_t>(index) >= penalties.size())
+    {
         penalties.resize(world.GetSquares().size(), 0.0f);
+        penalised.resize(penalties.size(), 0);
+    }
     penalties[static_cast<size_t>(index)] += value;
+    if (!penalised[static_cast<size_t>(index)])
+    {
+        penalised[static_cast<size_t>(index)] = 1;
+        ++penalisedCount;
+    }
+}
+
+void CBotPathGraph::ClearPenalties()
+{
+    penalties.clear();
+    penalised.clear();
+    penalisedCount = 0;
+}
+
+float CBotPathGraph::GetPenaltySum() const
+{
+    double sum = 0;
+    for (size_t i = 0; i < penalties.size(); ++i)
+        if (penalised[i])
+            sum += penalties[i];
+    return static_cast<float>(sum);
+}
+
+void CBotPathGraph::LowerPenalties(float amount)
+{
+    for (size_t i = 0; i < penalties.size(); ++i)
+    {
+        if (!penalised[i])
+            continue;
+        penalties[i] -= amount;
+        if (penalties[i] < 0)
+        {
+            penalties[i] = 0;
+            penalised[i] = 0;
+            --penalisedCount;
+        }
+    }
 }
 
 float CBotPathGraph::LeastCostEstimate(void* from, void* to)

@@ -24,7 +24,12 @@ public:
     float GetPenalty(const CSquare* square) const;
     // Adds to a square's penalty; a square not of the world's grid is ignored.
     void AddPenalty(const CSquare* square, float value);
-    void ClearPenalties() { penalties.clear(); }
+    void ClearPenalties();
+    // The sum of all penalties and the number of squares that have one (an entry of exactly 0 counts).
+    float GetPenaltySum() const;
+    int GetPenalisedCount() const { return penalisedCount; }
+    // Lowers every penalty by the amount; a penalty that falls below 0 is removed.
+    void LowerPenalties(float amount);
 
     // The distance between the squares' centres on the ground plus the penalty of the square left.
     float LeastCostEstimate(void* from, void* to) override;
@@ -37,4 +42,6 @@ private:
     CWorld& world;
     int team;
     std::vector<float> penalties;  // by square index; missing entries are 0
+    std::vector<unsigned char> penalised;  // by square index: the square has an entry
+    int penalisedCount = 0;
 };

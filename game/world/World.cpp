@@ -188,6 +188,7 @@ bool CWorld::CreateGrid(int w, int h)
     width = w;
     height = h;
     squares.clear();
+    ++gridGeneration;
     squares.resize(static_cast<size_t>(w) * h);
     LinkSquares();
     return true;

@@ -78,6 +78,8 @@ public:
     // Squares on a side of one chunk of the static geometry.
     int GetChunkSize() const { return chunkSize; }
     std::vector<CSquare>& GetSquares() { return squares; }
+    // Counts the grids made: a square pointer kept from an older generation is stale.
+    unsigned GetGridGeneration() const { return gridGeneration; }
     // Index of a square of this grid, -1 for another pointer. Inline: the path finder asks it often.
     int GetSquareIndex(const CSquare* square) const
     {
@@ -209,6 +211,7 @@ private:
     StringThemeMap themes;
     std::set<std::string> blockGroups;
     std::vector<CSquare> squares;
+    unsigned gridGeneration = 0;
     int width = 0;
     int height = 0;
     float squareSize = 10.0f;
