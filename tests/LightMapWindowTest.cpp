@@ -6,6 +6,7 @@
 #include "app/EntryPoint.h"
 #include "app/Game.h"
 #include "app/WindowSystem.h"
+#include "presentation/UserInterface.h"
 #include "gameplay/Physics.h"
 #include "gameplay/Player.h"
 #include "world/LightBaker.h"
@@ -22,6 +23,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 
 namespace
@@ -160,20 +163,39 @@ std::string StepNames(const std::vector<LOAD_STEP>& steps)
     return text;
 }
 
-// Catches a client that never finishes loading a map under baked light, a cache that is not written
-// or not used, and a cache that binds other coordinates or other texels than the bake.
-TEST(LightMapWindow, FirstVisitBakesSecondVisitLoads)
+int CountResources(Ogre::ResourceManager& manager)
+{
+    int n = 0;
+    for (auto it = manager.getResourceIterator(); it.hasMoreElements(); it.moveNext())
+        ++n;
+    return n;
+}
+
+class EveryMap : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Every map of the cycle, default settings, a fresh cache: the first visit bakes one page per frame
+// and writes the cache; the second binds it in five frames with the bake's coordinates and texels.
+// Catches a client that never finishes loading under baked light, a cache that is not written, not
+// used or that binds anything else than the bake, and a bake that leaves its settings behind.
+TEST_P(EveryMap, FirstVisitBakesSecondVisitLoads)
 {
     TestRunDirectory dir;
     LightMapClient client;
     ASSERT_TRUE(client.ok);
     CLightBaker& baker = CLightBaker::getSingleton();
     ASSERT_TRUE(baker.CanBake());
+    Ogre::SceneManager* scene = client.game->sceneManager;
+    const Ogre::ShadowCameraSetupPtr setup = scene->getShadowCameraSetup();
+    const bool backFaces = scene->getShadowCasterRenderBackFaces();
     UpdateCounter bakeUpdates;
-    Ogre::TextureManager::getSingleton().getByName("BakeRTT", Ogre::RGN_DEFAULT)->getBuffer()->getRenderTarget()
-        ->addListener(&bakeUpdates);
+    Ogre::RenderTarget* bakeTarget =
+        Ogre::TextureManager::getSingleton().getByName("BakeRTT", Ogre::RGN_DEFAULT)->getBuffer()->getRenderTarget();
+    bakeTarget->addListener(&bakeUpdates);
 
-    const std::string map = "dm-firstblood";
+    const std::string map = GetParam();
+    ASSERT_EQ(client.game->shadowType, SHADOW_STATIC) << "the default shadow setting";
     const std::vector<LOAD_STEP> first = client.Enter(map, "Desert", SHADOW_STATIC);
     ASSERT_TRUE(client.entered);
     EXPECT_TRUE(client.game->GetLoadSteps().empty()) << StepNames(first);
@@ -186,6 +208,13 @@ TEST(LightMapWindow, FirstVisitBakesSecondVisitLoads)
     expected.insert(expected.end(), {BUILD_VOXEL_LIGHTMAP, SAVE_LIGHTMAP_CACHE, BUILD_WORLD_GEOMETRY, UPDATE_MINIMAP, FINISH});
     EXPECT_EQ(StepNames(first), StepNames(expected));
     EXPECT_TRUE(std::filesystem::exists(dir.path / "mapscache" / (map + "-Desert.lm")));
+    EXPECT_TRUE(CVoxelLightMap::getSingleton().HasVolume());
+    // The bake put the scene's shadow settings back and left no listener behind.
+    EXPECT_EQ(scene->getShadowTechnique(), Ogre::SHADOWTYPE_NONE);
+    EXPECT_EQ(scene->getShadowCameraSetup(), setup);
+    EXPECT_EQ(scene->getShadowCasterRenderBackFaces(), backFaces);
+    for (const auto& entry : scene->getMovableObjects("Entity"))
+        EXPECT_NE(entry.second->getListener(), static_cast<Ogre::MovableObject::Listener*>(&baker)) << entry.first;
     const std::vector<std::vector<float>> bakedCoordinates = ReadLightMapCoordinates(client.queue);
     std::vector<std::vector<unsigned char>> bakedTexels;
     for (const std::string& page : baker.GetLightMapPages())
@@ -201,10 +230,176 @@ TEST(LightMapWindow, FirstVisitBakesSecondVisitLoads)
     EXPECT_TRUE(ReadLightMapCoordinates(client.queue) == bakedCoordinates);
     ASSERT_EQ(baker.GetLightMapPages().size(), pages);
     for (size_t p = 0; p < pages; ++p)
+    {
+        EXPECT_EQ(baker.GetLightMapPages()[p].rfind("LoadedLightMap-", 0), 0u);
         EXPECT_TRUE(ReadTexels(baker.GetLightMapPages()[p]) == bakedTexels[p]) << "page " << p;
+    }
     EXPECT_TRUE(CVoxelLightMap::getSingleton().HasVolume());
-    Ogre::TextureManager::getSingleton().getByName("BakeRTT", Ogre::RGN_DEFAULT)->getBuffer()->getRenderTarget()
-        ->removeListener(&bakeUpdates);
+    bakeTarget->removeListener(&bakeUpdates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycle, EveryMap,
+                         ::testing::Values("ctf-ruins", "ctf-mirror", "ctf-blender", "dm-tikra", "ctf-doom",
+                                           "fun-tetris-solo", "ctf-rooms", "dm-positive", "dm-campgrounds",
+                                           "fun-tetris-duel", "dm-maze-beginner", "dm-cornered", "dm-firstblood",
+                                           "ctf-classic", "dm-ship", "dm-maze-intermediate", "ctf-rumble",
+                                           "fun-banana", "ctf-monkeyday"));
+
+// Catches baked materials and pages that pile up with every visit.
+TEST(LightMapWindow, RepeatedVisitsKeepTheResourceCounts)
+{
+    TestRunDirectory dir;
+    LightMapClient client;
+    ASSERT_TRUE(client.ok);
+    int materials = 0, textures = 0;
+    for (int visit = 0; visit < 5; ++visit)
+    {
+        client.Enter("dm-cornered", "Desert", SHADOW_STATIC);
+        ASSERT_TRUE(client.entered);
+        const int m = CountResources(Ogre::MaterialManager::getSingleton());
+        const int t = CountResources(Ogre::TextureManager::getSingleton());
+        if (visit == 0)
+        {
+            materials = m;
+            textures = t;
+            continue;
+        }
+        EXPECT_EQ(m, materials) << "visit " << visit;
+        EXPECT_EQ(t, textures) << "visit " << visit;
+    }
+}
+
+// Surfaces of one page that share a material share its baked clone; the next page clones again; the
+// clone shows its own page on the second coordinate set through the lit look's program.
+TEST(LightMapWindow, BakedMaterialsPerPage)
+{
+    TestRunDirectory dir;
+    LightMapClient client;
+    ASSERT_TRUE(client.ok);
+    client.Enter("ctf-rumble", "Desert", SHADOW_STATIC);
+    ASSERT_TRUE(client.entered);
+    std::map<std::string, std::set<std::string>> pagesOfMaterial;
+    std::set<std::string> floorPages;
+    for (Ogre::Entity* quad : CWorld::getSingleton().GetWorldEntities())
+    {
+        Ogre::SubEntity* sub = quad->getSubEntity(0);
+        const Ogre::MaterialPtr& material = sub->getMaterial();
+        ASSERT_EQ(material->getName().rfind("BakedLightMapMaterial/", 0), 0u) << material->getName();
+        Ogre::Pass* pass = material->getTechnique("Default")->getPass(0);
+        EXPECT_FALSE(pass->getLightingEnabled());
+        ASSERT_TRUE(pass->hasFragmentProgram());
+        EXPECT_EQ(pass->getFragmentProgramName(), "ShadowColorBlend");
+        EXPECT_TRUE(pass->getFragmentProgramParameters()->_findNamedConstantDefinition("BlendColor"));
+        Ogre::TextureUnitState* unit = pass->getTextureUnitState(pass->getNumTextureUnitStates() - 1);
+        EXPECT_EQ(unit->getTextureCoordSet(), 1u);
+        EXPECT_EQ(unit->getColourBlendMode().operation, Ogre::LBX_MODULATE);
+        EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TextureUnitState::TAM_CLAMP);
+        // The unit resolves to the page itself, whatever group the material lives in.
+        const Ogre::TexturePtr& page = unit->_getTexturePtr();
+        ASSERT_TRUE(page);
+        const std::vector<std::string>& pages = CLightBaker::getSingleton().GetLightMapPages();
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page->getName()), pages.end()) << page->getName();
+        pagesOfMaterial[material->getName()].insert(page->getName());
+        if (quad->getBoundingBox().getSize().y < 1)
+            floorPages.insert(page->getName());
+    }
+    std::set<std::string> pagesSeen;
+    for (const auto& [material, pages] : pagesOfMaterial)
+    {
+        EXPECT_EQ(pages.size(), 1u) << material;
+        pagesSeen.insert(pages.begin(), pages.end());
+    }
+    // One clone per (page, material): the arena's three materials on every page they appear on.
+    EXPECT_LE(pagesOfMaterial.size(), 3 * pagesSeen.size());
+    EXPECT_GE(pagesOfMaterial.size(), pagesSeen.size());
+
+    // A missing material, and one without the technique the clone changes, keep their names.
+    CLightBaker& baker = CLightBaker::getSingleton();
+    EXPECT_EQ(baker.CreateBakedMaterial("NoSuchMaterial", baker.GetLightMapPages().front()), "NoSuchMaterial");
+    Ogre::MaterialPtr plain = Ogre::MaterialManager::getSingleton().create("LightMapTest/Plain", Ogre::RGN_DEFAULT);
+    plain->getTechnique(0)->setName("Other");
+    EXPECT_EQ(baker.CreateBakedMaterial("LightMapTest/Plain", baker.GetLightMapPages().front()), "LightMapTest/Plain");
+}
+
+// Catches a compositor that hands out one texture twice or names that restart.
+TEST(LightMapWindow, CompositesAreNumberedCopies)
+{
+    TestRunDirectory dir;
+    LightMapClient client;
+    ASSERT_TRUE(client.ok);
+    Ogre::TexturePtr source = Ogre::TextureManager::getSingleton().createManual(
+        "LightMapTest/Source", Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, 1024, 1024, 0, Ogre::PF_A8R8G8B8,
+        Ogre::TU_DEFAULT);
+    auto fill = [&](unsigned char grey) {
+        std::vector<unsigned char> texels(1024 * 1024 * 4, grey);
+        source->getBuffer()->blitFromMemory(Ogre::PixelBox(1024, 1024, 1, Ogre::PF_A8R8G8B8, texels.data()));
+    };
+    CTextureCompositor& compositor = CTextureCompositor::getSingleton();
+    fill(200);
+    const std::string first = compositor.Composite("LightMapTest/Source");
+    fill(60);
+    const std::string second = compositor.Composite("LightMapTest/Source");
+    const std::string prefix = "CompositedTexture-";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u);
+    ASSERT_EQ(second.rfind(prefix, 0), 0u);
+    EXPECT_EQ(std::stoi(second.substr(prefix.size())), std::stoi(first.substr(prefix.size())) + 1);
+    const std::vector<unsigned char> a = ReadTexels(first), b = ReadTexels(second);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a[4 * (512 * 1024 + 512)], 200);
+    EXPECT_EQ(b[4 * (512 * 1024 + 512)], 60);
+    Ogre::TextureManager::getSingleton().remove(first, Ogre::RGN_DEFAULT);
+    Ogre::TextureManager::getSingleton().remove(second, Ogre::RGN_DEFAULT);
+}
+
+// "generate_cache" bakes every map of the list with no question asked, then returns to the menu.
+TEST(LightMapWindow, BatchGenerationCachesEveryMap)
+{
+    TestRunDirectory dir;
+    // A run directory whose maps folder holds two maps.
+    const std::filesystem::path maps = dir.path / "twomaps";
+    std::filesystem::create_directories(maps);
+    for (const char* map : {"dm-cornered.map", "fun-tetris-duel.map"})
+        std::filesystem::copy_file(std::filesystem::path(TARN_RUN_DIR) / "media" / "maps" / map, maps / map);
+    {
+        std::ifstream in(dir.path / "resources.cfg");
+        std::string text, line, section;
+        while (std::getline(in, line))
+        {
+            if (!line.empty() && line[0] == '[')
+                section = line;
+            else if (section == "[Maps]" && line.rfind("FileSystem=", 0) == 0)
+                line = "FileSystem=" + maps.string();
+            text += line + "\n";
+        }
+        in.close();
+        std::ofstream(dir.path / "resources.cfg") << text;
+    }
+    CGame game;
+    game.windowSystem = &ClientWindowSystem();
+    int calls = 0;
+    bool requested = false, asked = false, finished = false;
+    unsigned long now = 0;
+    game.SetClockSource([&] {
+        ++calls;
+        if (game.userInterface && game.userInterface->IsLightmapsAnswerPending())
+            asked = true;
+        if (calls == 5)
+            requested = game.CreateBatchLightMaps();
+        if (requested && calls > 6 && !game.batchLightMaps && game.GetGameState() == MAIN_MENU)
+        {
+            finished = true;
+            game.Quit();
+        }
+        if (calls > 20000)
+            game.Quit();
+        return now += 16;
+    });
+    EXPECT_EQ(RunGame(game, false), 0);
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(asked) << "the batch asked the light-map question";
+    for (const char* cache : {"dm-cornered-Desert.lm", "fun-tetris-duel-Desert.lm"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path / "mapscache" / cache)) << cache;
 }
 
 // The window's pixels as 8-bit RGB.

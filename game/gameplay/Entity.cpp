@@ -39,6 +39,12 @@ CEntity::~CEntity()
     if (ogreEntity && sceneManager)
         sceneManager->destroyEntity(ogreEntity);
     ogreEntity = nullptr;
+    // The clones were this entity's alone: left registered, every map entry would add more.
+    if (Ogre::MaterialManager* materials = Ogre::MaterialManager::getSingletonPtr())
+        for (const Ogre::MaterialPtr& material : clonedMaterials)
+            if (material)
+                materials->remove(material);
+    clonedMaterials.clear();
     ragdollJoints.clear();
     ragdollBones.clear();
     CPhysics* physics = CPhysics::getSingletonPtr();
