@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -44,16 +45,19 @@ PictureStats Inspect(const std::string& path)
     return PictureStats{colours.size(), total ? double(lit) / total : 0};
 }
 
-class WorldScreenshot : public ::testing::TestWithParam<const char*>
+// A theme, and whether the arena is shown under its baked light maps (the default) or without.
+class WorldScreenshot : public ::testing::TestWithParam<std::tuple<const char*, bool>>
 {
 };
 
 // Catches an arena that is not drawn (blank or flat picture) after a map loads into the client.
 TEST_P(WorldScreenshot, ArenaIsDrawn)
 {
-    const std::string theme = GetParam();
+    const std::string theme = std::get<0>(GetParam());
+    const bool baked = std::get<1>(GetParam());
     TestRunDirectory dir;
-    const std::string shot = dir.File("arena-" + theme + ".png");
+    const std::string name = "arena-" + theme + (baked ? "-static" : "-none") + ".png";
+    const std::string shot = dir.File(name);
     bool loaded = false;
     PictureStats stats;
     {
@@ -64,13 +68,15 @@ TEST_P(WorldScreenshot, ArenaIsDrawn)
             ++count;
             if (count == 5)
             {
-                // Light maps come with their own work; the world must show without them.
-                game.shadowType = SHADOW_NONE;
+                // The world must show with its light maps and without them.
+                if (!baked)
+                    game.shadowType = SHADOW_NONE;
                 CWorld& world = CWorld::getSingleton();
                 loaded = world.SetTheme(theme) && game.SetMap("dm-firstblood");
                 game.SetGameState(PLAY);
             }
-            if (count == 60)
+            // Once loaded (baking takes a frame per page), or at the latest after 2000 frames.
+            if ((count >= 60 && game.GetLoadSteps().empty()) || count == 2000)
             {
                 game.renderWindow->update(false);
                 game.renderWindow->writeContentsToFile(shot);
@@ -89,9 +95,10 @@ TEST_P(WorldScreenshot, ArenaIsDrawn)
     EXPECT_GT(stats.litShare, 0.5) << "the picture is mostly black";
     const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
     if (keep && *keep)
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("arena-" + theme + ".png"),
+        std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, WorldScreenshot, ::testing::Values("Desert", "Jungle"));
+INSTANTIATE_TEST_SUITE_P(Themes, WorldScreenshot,
+                         ::testing::Combine(::testing::Values("Desert", "Jungle"), ::testing::Bool()));
 }
