@@ -293,7 +293,7 @@ TEST(LightMapWindow, BakedMaterialsPerPage)
         Ogre::TextureUnitState* unit = pass->getTextureUnitState(pass->getNumTextureUnitStates() - 1);
         EXPECT_EQ(unit->getTextureCoordSet(), 1u);
         EXPECT_EQ(unit->getColourBlendMode().operation, Ogre::LBX_MODULATE);
-        EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TextureUnitState::TAM_CLAMP);
+        EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TAM_CLAMP);
         // The unit resolves to the page itself, whatever group the material lives in.
         const Ogre::TexturePtr& page = unit->_getTexturePtr();
         ASSERT_TRUE(page);
