@@ -7,6 +7,7 @@
 #include "gameplay/JumpPad.h"
 #include "gameplay/Physics.h"
 #include "gameplay/Projectile.h"
+#include "network/Network.h"
 #include "world/Square.h"
 #include "world/World.h"
 
@@ -195,4 +196,42 @@ TEST_F(MapBlocksTest, TakingAnItemRestartsItsSpawnersTime)
             FrameAfter(120);
         EXPECT_NEAR(watch.appearedAt - takenAt, c.respawn, 2 * kStep);
     }
+}
+
+// On a client only the server's spawn message brings an item; its marker still counts the
+// whole time again from a pick-up, so it pulses 2.5 s before the server's item is due.
+// Catches a client that spawns by its own timer, or a marker pulsing early after an item the
+// message brought while the spawner was still counting.
+TEST_F(MapBlocksTest, OnAClientTheMarkerCountsAWholeTimeFromAPickUp)
+{
+    game->network->SetRole(ROLE_CLIENT);
+    game->world->CreateGrid(3, 3);
+    ASSERT_TRUE(game->world->GetSquare(1, 1)->AddBlock("Medium Health Pack", 0));
+    Play();
+    CItemSpawn* spawner = dynamic_cast<CItemSpawn*>(BlockOn(1, 1));
+    ASSERT_NE(spawner, nullptr);
+    float pulseFrom = -1.0f;
+    auto* probe = new ProbeEntity();
+    probe->onUpdate = [&] {
+        if (pulseFrom < 0.0f && spawner->GetBlinkTimer().repeatsLeft != 0)
+            pulseFrom = game->gameTime;
+    };
+    game->AddEntity(probe);
+    for (int i = 0; i < 20; ++i)
+        FrameAfter(120);
+    EXPECT_TRUE(spawner->GetLinkedEntity().expired());   // the timer was due: still nothing
+    spawner->SpawnItem();                                 // the server's message
+    FrameAfter(120);
+    float takenAt = Take(*game, spawner);
+    for (int i = 0; i < 84; ++i)                          // about 10 s into the wait
+        FrameAfter(120);
+    spawner->SpawnItem();
+    FrameAfter(120);
+    pulseFrom = -1.0f;
+    takenAt = Take(*game, spawner);
+    for (int i = 0; i < 300; ++i)                         // 36 s: past the whole time
+        FrameAfter(120);
+    EXPECT_NEAR(pulseFrom - takenAt, 27.5f, 2 * kStep);
+    EXPECT_TRUE(spawner->GetLinkedEntity().expired());
+    game->network->SetRole(ROLE_FROM_HOST);
 }

@@ -354,3 +354,25 @@ TEST_F(MatchTest, MenuMusicInTheMenuAmbienceInPlay)
         EXPECT_EQ(game->sound->IsAmbiencePlaying(), c.ambience) << c.state;
     }
 }
+
+// Catches a client that ends the match by its own clock: the server announces the end, and
+// its notice still starts and ends the pause.
+TEST_F(MatchTest, OnAClientOnlyTheServerEndsTheMatch)
+{
+    game->network->SetRole(ROLE_CLIENT);
+    game->SetGameState(PLAY);
+    game->timeLimit = 1;
+    game->SyncGameTime(59.5f);
+    for (int i = 0; i < 10; ++i)
+        FrameAfter(120);
+    EXPECT_GT(game->GetMatchTime(), 60.5f);
+    EXPECT_FALSE(game->endOfGame);
+    game->SetEndOfGame(true);   // the server's notice
+    EXPECT_TRUE(game->endOfGame);
+    EXPECT_TRUE(game->rocketInterface->IsScoreBoardShown());
+    FrameAfter(120);
+    game->SetEndOfGame(false);
+    EXPECT_FALSE(game->endOfGame);
+    EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
+    game->network->SetRole(ROLE_FROM_HOST);
+}
