@@ -6,6 +6,8 @@
 
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
+#include "gameplay/Weapon.h"
+#include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/Sound.h"
@@ -375,4 +377,32 @@ TEST_F(MatchTest, OnAClientOnlyTheServerEndsTheMatch)
     EXPECT_FALSE(game->endOfGame);
     EXPECT_FALSE(game->rocketInterface->IsScoreBoardShown());
     game->network->SetRole(ROLE_FROM_HOST);
+}
+
+// Catches a round restart that keeps weapons lying loose, or that takes away the weapons the
+// players respawn with.
+TEST_F(MatchTest, RoundRestartClearsLooseWeaponsAndRearmsThePlayers)
+{
+    SetWeaponMaker([](int type) { return new CWeapon(static_cast<WEAPON_TYPE>(type)); });
+    game->SetGameState(PLAY);
+    auto player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+    player->SetTeam(NEUTRAL);
+    player->Respawn(nullptr);
+    FrameAfter(120);
+    ASSERT_TRUE(player->GetWeapon(MACHINE_GUN));
+    boost::shared_ptr<CEntity> loose = game->AddEntity(new CWeapon(SHOTGUN));
+    const CWeapon* oldGun = player->GetWeapon(MACHINE_GUN).get();
+    game->RestartRound();
+    EXPECT_FALSE(game->IsRegistered(loose.get()));
+    for (const int slot : {KATANA, MACHINE_GUN})
+    {
+        const WeaponPtr weapon = player->GetWeapon(slot);
+        ASSERT_TRUE(weapon) << slot;
+        EXPECT_TRUE(game->IsRegistered(weapon.get())) << slot;
+        EXPECT_EQ(weapon->GetOwner(), player) << slot;
+    }
+    EXPECT_NE(player->GetWeapon(MACHINE_GUN).get(), oldGun);   // a fresh loadout
+    FrameAfter(120);
+    EXPECT_TRUE(game->IsRegistered(player->GetWeapon(MACHINE_GUN).get()));
+    SetWeaponMaker(nullptr);
 }
