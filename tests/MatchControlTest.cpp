@@ -406,3 +406,22 @@ TEST_F(MatchTest, RoundRestartClearsLooseWeaponsAndRearmsThePlayers)
     EXPECT_TRUE(game->IsRegistered(player->GetWeapon(MACHINE_GUN).get()));
     SetWeaponMaker(nullptr);
 }
+
+// Catches spectating that makes a body: without a player of its own, choosing to spectate
+// makes none; joining a side makes one.
+TEST_F(MatchTest, SpectatingWithoutAPlayerMakesNone)
+{
+    game->dedicated = false;
+    game->SetGameMode(TDM);
+    game->SetGameState(PLAY);
+    game->ChangeTeam(NONE);
+    EXPECT_EQ(game->CountPlayers(NONE), 0);
+    EXPECT_TRUE(game->GetLocalPlayer().expired());
+    game->ChangeTeam(RED);
+    EXPECT_EQ(game->CountPlayers(RED), 1);
+    ASSERT_FALSE(game->GetLocalPlayer().expired());
+    game->ChangeTeam(NONE);
+    EXPECT_EQ(game->CountPlayers(NONE), 0);
+    EXPECT_TRUE(game->GetLocalPlayer().expired());
+    game->dedicated = true;
+}
