@@ -425,3 +425,28 @@ TEST_F(MatchTest, SpectatingWithoutAPlayerMakesNone)
     EXPECT_TRUE(game->GetLocalPlayer().expired());
     game->dedicated = true;
 }
+
+// Catches deathmatch players shown on each other's minimap: with everyone on no side, only
+// what the viewed player sees has a dot.
+TEST_F(MatchTest, DeathmatchMiniMapShowsOnlyWhatTheViewerSees)
+{
+    game->SetGameMode(DM);
+    game->SetGameState(PLAY);
+    FrameAfter(15);            // loading done, as the server: no player of its own joins
+    game->dedicated = false;   // the minimap is the client's
+    auto add = [this](const Ogre::Vector3& at) {
+        auto player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+        player->SetTeam(NEUTRAL);
+        player->Respawn(&at);
+        return player;
+    };
+    auto viewer = add(Ogre::Vector3(5, 4.1f, 5));
+    auto near = add(Ogre::Vector3(30, 4.1f, 5));
+    auto far = add(Ogre::Vector3(95, 4.1f, 95));   // beyond the view along X
+    game->SetViewedPlayer(viewer);
+    FrameAfter(15);
+    EXPECT_TRUE(viewer->IsMiniMapDotVisible());
+    EXPECT_TRUE(near->IsMiniMapDotVisible());
+    EXPECT_FALSE(far->IsMiniMapDotVisible());
+    game->dedicated = true;
+}
