@@ -13,6 +13,9 @@
 #include "presentation/Sound.h"
 #include "world/World.h"
 
+#include <OgreCamera.h>
+#include <OgreSceneNode.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -448,5 +451,45 @@ TEST_F(MatchTest, DeathmatchMiniMapShowsOnlyWhatTheViewerSees)
     EXPECT_TRUE(viewer->IsMiniMapDotVisible());
     EXPECT_TRUE(near->IsMiniMapDotVisible());
     EXPECT_FALSE(far->IsMiniMapDotVisible());
+    game->dedicated = true;
+}
+
+// Catches a name tag shown over the player's own body, or shown while names are switched off:
+// the tag of the player under the mouse shows, no other.
+TEST_F(MatchTest, NameTagOfThePlayerUnderTheMouse)
+{
+    game->SetGameMode(DM);
+    game->SetGameState(PLAY);
+    FrameAfter(15);            // loading done, as the server: no player of its own joins
+    game->dedicated = false;   // name tags are the client's
+    auto add = [this](const Ogre::Vector3& at) {
+        auto player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+        player->SetTeam(NEUTRAL);
+        player->Respawn(&at);
+        return player;
+    };
+    Ogre::SceneNode* camera = game->camera->getParentSceneNode();
+    struct Case { const char* what; bool underOwn; bool showNames; bool shown; };
+    const Case cases[] = {{"another player", false, true, true},
+                          {"its own player", true, true, false},
+                          {"names switched off", false, false, false}};
+    for (const Case& c : cases)
+    {
+        // Fresh players: a tag once shown stays attached.
+        auto own = add(Ogre::Vector3(20, 4.1f, 20));
+        auto other = add(Ogre::Vector3(70, 4.1f, 70));
+        game->localPlayer = own;   // its own player, not viewed: the free camera looks on
+        const boost::shared_ptr<CPlayer> under = c.underOwn ? own : other;
+        game->showNames = c.showNames;
+        const Ogre::Vector3 at = under->GetPosition();
+        camera->setPosition(at.x, 100.0f, at.z);
+        camera->setDirection(Ogre::Vector3::NEGATIVE_UNIT_Y, Ogre::Node::TS_WORLD);
+        FrameAfter(15);
+        EXPECT_EQ(under->IsNameTagAttached(), c.shown) << c.what;
+        EXPECT_FALSE((c.underOwn ? other : own)->IsNameTagAttached()) << c.what;
+        game->RemoveEntity(own.get());
+        game->RemoveEntity(other.get());
+    }
+    game->showNames = true;
     game->dedicated = true;
 }
