@@ -429,8 +429,8 @@ TEST_F(MatchTest, SpectatingWithoutAPlayerMakesNone)
     game->dedicated = true;
 }
 
-// Catches deathmatch players shown on each other's minimap: with everyone on no side, only
-// what the viewed player sees has a dot.
+// Catches deathmatch players shown on each other's minimap, or sharing what they see: with
+// everyone on no side, only what the viewed player sees has a dot.
 TEST_F(MatchTest, DeathmatchMiniMapShowsOnlyWhatTheViewerSees)
 {
     game->SetGameMode(DM);
@@ -444,8 +444,8 @@ TEST_F(MatchTest, DeathmatchMiniMapShowsOnlyWhatTheViewerSees)
         return player;
     };
     auto viewer = add(Ogre::Vector3(5, 4.1f, 5));
-    auto near = add(Ogre::Vector3(30, 4.1f, 5));
-    auto far = add(Ogre::Vector3(95, 4.1f, 95));   // beyond the view along X
+    auto near = add(Ogre::Vector3(50, 4.1f, 5));
+    auto far = add(Ogre::Vector3(95, 4.1f, 5));   // beyond the viewer's view along X, in near's
     game->SetViewedPlayer(viewer);
     FrameAfter(15);
     EXPECT_TRUE(viewer->IsMiniMapDotVisible());
