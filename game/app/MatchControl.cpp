@@ -277,12 +277,6 @@ bool CGame::RemoveBot(const std::string& name)
     return false;
 }
 
-bool CGame::RemoveBot(const std::string&)
-{
-    // No bot exists to remove.
-    return false;
-}
-
 void CGame::SetRenderBotAim(bool show)
 {
     renderBotAim = show;
