@@ -2,6 +2,7 @@
 // viewed one running and aiming a gun, one standing, one running the other way with its upper
 // body turned to its aim, one killed and fallen as a ragdoll - drawn in a real window on a
 // virtual display, in third and then first person. Both pictures are kept as test artefacts.
+#include "TestPicture.h"
 #include "TestRunDirectory.h"
 
 #include "app/EntryPoint.h"
@@ -41,30 +42,6 @@ public:
     }
 };
 
-struct PictureStats
-{
-    size_t colours = 0;
-    double litShare = 0;
-};
-
-PictureStats Inspect(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    Ogre::Image image;
-    image.load(stream, "png");
-    std::set<unsigned> colours;
-    unsigned lit = 0, total = 0;
-    for (unsigned y = 0; y < image.getHeight(); y += 4)
-        for (unsigned x = 0; x < image.getWidth(); x += 4)
-        {
-            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-            colours.insert(c.getAsRGBA() >> 8);
-            lit += (c.r + c.g + c.b) > 0.15f ? 1 : 0;
-            ++total;
-        }
-    return PictureStats{colours.size(), total ? double(lit) / total : 0};
-}
 
 void Keep(const std::string& shot, const std::string& name)
 {
@@ -196,9 +173,9 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
         });
         EXPECT_EQ(RunGame(game, false), 0);
         if (std::filesystem::exists(third))
-            thirdStats = Inspect(third);
+            thirdStats = InspectPicture(third);
         if (std::filesystem::exists(first))
-            firstStats = Inspect(first);
+            firstStats = InspectPicture(first);
     }
     SetWeaponMaker(nullptr);
     ASSERT_TRUE(loaded);

@@ -1,10 +1,12 @@
 // Reading the pictures that window tests write.
 #pragma once
 
+#include <OgreColourValue.h>
 #include <OgreDataStream.h>
 #include <OgreImage.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 // Loads a screenshot; the engine must still be up, so its codecs read PNG. Empty when missing.
@@ -17,4 +19,28 @@ inline Ogre::Image LoadPicture(const std::string& shot)
     Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
     image.load(stream, "png");
     return image;
+}
+
+// How varied and how lit a picture is: its distinct colours and the share of pixels that are
+// not near black, over every fourth pixel of every fourth row.
+struct PictureStats
+{
+    size_t colours = 0;
+    double litShare = 0;
+};
+
+inline PictureStats InspectPicture(const std::string& shot)
+{
+    const Ogre::Image image = LoadPicture(shot);
+    std::set<unsigned> colours;
+    unsigned lit = 0, total = 0;
+    for (unsigned y = 0; y < image.getHeight(); y += 4)
+        for (unsigned x = 0; x < image.getWidth(); x += 4)
+        {
+            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
+            colours.insert(c.getAsRGBA() >> 8);
+            lit += (c.r + c.g + c.b) > 0.15f ? 1 : 0;
+            ++total;
+        }
+    return PictureStats{colours.size(), total ? double(lit) / total : 0};
 }

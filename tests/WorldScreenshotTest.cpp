@@ -1,5 +1,6 @@
 // WorldScreenshotTest.cpp: the client loads a map of the cycle in each theme and draws the arena in a
 // real window on a virtual display; one picture per theme is kept as a test artefact.
+#include "TestPicture.h"
 #include "TestRunDirectory.h"
 
 #include "app/EntryPoint.h"
@@ -18,32 +19,6 @@
 
 namespace
 {
-struct PictureStats
-{
-    size_t colours = 0;
-    double litShare = 0;
-};
-
-PictureStats Inspect(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    Ogre::DataStreamPtr stream(new Ogre::FileStreamDataStream(&file, false));
-    Ogre::Image image;
-    image.load(stream, "png");
-    std::set<unsigned> colours;
-    unsigned lit = 0, total = 0;
-    for (unsigned y = 0; y < image.getHeight(); y += 4)
-    {
-        for (unsigned x = 0; x < image.getWidth(); x += 4)
-        {
-            const Ogre::ColourValue c = image.getColourAt(x, y, 0);
-            colours.insert(c.getAsRGBA() >> 8);
-            lit += (c.r + c.g + c.b) > 0.15f ? 1 : 0;
-            ++total;
-        }
-    }
-    return PictureStats{colours.size(), total ? double(lit) / total : 0};
-}
 
 // A theme, and whether the arena is shown under its baked light maps (the default) or without.
 class WorldScreenshot : public ::testing::TestWithParam<std::tuple<const char*, bool>>
@@ -87,7 +62,7 @@ TEST_P(WorldScreenshot, ArenaIsDrawn)
         EXPECT_EQ(RunGame(game, false), 0);
         // The engine is still up: its codecs read PNG.
         if (std::filesystem::exists(shot))
-            stats = Inspect(shot);
+            stats = InspectPicture(shot);
     }
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(std::filesystem::exists(shot));
