@@ -1,5 +1,6 @@
 // The client program on a virtual display, driven by its start-up script "autoexec": the way
 // a person's console command takes, from the script through the module "game" to the game.
+#include "ChildProcess.h"
 #include "ConfigWrites.h"
 #include "TestRunDirectory.h"
 
@@ -36,30 +37,6 @@ pid_t StartClient(const TestRunDirectory& dir)
     }
     return pid;
 }
-
-// The exit status once the process ended within the time, else -1 (the process is killed).
-int WaitForExit(pid_t pid, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 }
 
 TEST(ClientScript, AutoexecChangesASettingAndQuits)
@@ -71,7 +48,7 @@ TEST(ClientScript, AutoexecChangesASettingAndQuits)
     ConfigWrites writes(dir.path.string());
     const pid_t client = StartClient(dir);
     ASSERT_GT(client, 0);
-    EXPECT_EQ(WaitForExit(client, std::chrono::seconds(120)), 0) << ReadFile(dir.File("client-output.txt"));
+    EXPECT_EQ(WaitForExit(client, 120), 0) << ReadFile(dir.File("client-output.txt"));
     // Start-up creates the missing "server.cfg"; the quit writes "user.cfg", then "server.cfg".
     EXPECT_EQ(writes.Names(), (std::vector<std::string>{"server.cfg", "user.cfg", "server.cfg"}));
     EXPECT_NE(ReadFile(dir.File("server.cfg")).find("TimeLimit=12\n"), std::string::npos)
@@ -100,5 +77,5 @@ TEST(ClientScript, MapCommandAndPlayFromAutoexecBakeTheLightMaps)
     EXPECT_TRUE(written) << ReadFile(dir.File("client-output.txt"));
     // The cache is written before the client goes on; SIGTERM then ends it in order.
     kill(client, SIGTERM);
-    EXPECT_EQ(WaitForExit(client, std::chrono::seconds(60)), 0) << ReadFile(dir.File("client-output.txt"));
+    EXPECT_EQ(WaitForExit(client, 60), 0) << ReadFile(dir.File("client-output.txt"));
 }

@@ -1,5 +1,6 @@
 // The TarnServer program from the outside: help text, hosting on a UDP port, orderly
 // shutdown on SIGTERM, and failure when the port is taken.
+#include "ChildProcess.h"
 #include "TestRunDirectory.h"
 #include "TestSockets.h"
 
@@ -60,31 +61,6 @@ Process Start(const std::vector<std::string>& args, const TestRunDirectory& dir,
     return p;
 }
 
-// Exit status, or -1 when the process did not end in time (it is then killed).
-int Wait(pid_t pid, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -140,7 +116,7 @@ TEST(ServerProcess, HelpPrintsUsageAndCreatesNothing)
     {
         TestRunDirectory dir;
         Process p = Start(args, dir);
-        EXPECT_EQ(Wait(p.pid, 30), 0);
+        EXPECT_EQ(WaitForExit(p.pid, 30), 0);
         const std::string help = ReadFile(p.out);
         EXPECT_EQ(help.substr(0, help.find('\n') + 1), std::string("Usage: ") + TARN_SERVER_BINARY + " [-port=...] [-config]\n");
         // Each option on a line of its own with its description, and the default port.
@@ -176,7 +152,7 @@ TEST(ServerProcess, HostsOnThePortAndShutsDownOnSigtermOrSigint)
         }
         ASSERT_TRUE(listening) << ReadFile(p.err);
         kill(p.pid, signal);
-        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
         const std::string output = ReadFile(p.out) + ReadFile(p.err);
         EXPECT_NE(output.find("Starting server on port " + std::to_string(port) + "..."), std::string::npos) << output;
         EXPECT_NE(output.find("Shutting down server."), std::string::npos) << output;
@@ -217,7 +193,7 @@ TEST(ServerProcess, PortInUseEndsWithExitCode1AndNamesThePort)
         const int port = c.useDefault ? defaultPort : BoundPort(blocker);
         const std::string argument = c.argument.empty() ? "-port=" + std::to_string(port) : c.argument;
         Process p = Start({argument}, dir);
-        EXPECT_EQ(Wait(p.pid, 120), 1);
+        EXPECT_EQ(WaitForExit(p.pid, 120), 1);
         const std::string err = ReadFile(p.err);
         EXPECT_TRUE(HasLine(err, "Cannot host a game on UDP port " + std::to_string(port) + ".")) << err;
         if (!c.warning.empty())
@@ -234,7 +210,7 @@ TEST(ServerProcess, CycleWithoutLoadableMapEndsWithExitCode1)
     TestRunDirectory dir;
     std::ofstream(dir.File("server.cfg")) << "[MapCycle]\nMap=no-such-map\nMap=../../etc/passwd\n";
     Process p = Start({"-port=" + std::to_string(FreeUdpPort())}, dir);
-    EXPECT_EQ(Wait(p.pid, 120), 1);
+    EXPECT_EQ(WaitForExit(p.pid, 120), 1);
     EXPECT_NE(ReadFile(p.err).find("No map of the map cycle could be loaded."), std::string::npos) << ReadFile(p.err);
 }
 
@@ -258,7 +234,7 @@ TEST(ServerProcess, LinksAndLoadsNoDesktopLibrary)
     ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
     const std::string maps = ReadFile("/proc/" + std::to_string(p.pid) + "/maps");
     kill(p.pid, SIGTERM);
-    EXPECT_EQ(Wait(p.pid, 60), 0);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0);
     ASSERT_NE(maps.find("Plugin_OctreeSceneManager"), std::string::npos);
     EXPECT_EQ(DesktopLibrariesIn(maps), std::vector<std::string>());
 }
@@ -270,7 +246,7 @@ TEST(ServerProcess, TerminalShowsConsoleLinesAndTheEngineLogGoesToItsFile)
     Process p = Start({"-port=" + std::to_string(port)}, dir);
     ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
     kill(p.pid, SIGTERM);
-    ASSERT_EQ(Wait(p.pid, 60), 0);
+    ASSERT_EQ(WaitForExit(p.pid, 60), 0);
     const std::string out = ReadFile(p.out);
     const std::string err = ReadFile(p.err);
     const std::string log = ReadFile(dir.File("tarn.log"));
@@ -299,7 +275,7 @@ TEST(ServerProcess, UnknownOptionsGiveOneWarningEachAndAreIgnored)
     Process p = Start({"-bogus", "-port=" + std::to_string(port), "extra"}, dir);
     ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
     kill(p.pid, SIGTERM);
-    EXPECT_EQ(Wait(p.pid, 60), 0);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0);
     EXPECT_EQ(ReadFile(p.err), "Ignoring unknown option \"-bogus\" (see -help).\n"
                                "Ignoring unknown option \"extra\" (see -help).\n");
 }
@@ -309,7 +285,7 @@ TEST(ServerProcess, StartedFromTheWrongFolderFailsWithOneLine)
     TestRunDirectory dir;
     std::filesystem::remove(dir.File("resources.cfg"));
     Process p = Start({"-port=" + std::to_string(FreeUdpPort())}, dir);
-    EXPECT_EQ(Wait(p.pid, 60), 1);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 1);
     const std::string err = ReadFile(p.err);
     EXPECT_EQ(Lines(err).size(), 1u) << err;
     EXPECT_NE(err.find("resources.cfg"), std::string::npos) << err;
@@ -372,7 +348,7 @@ TEST(ServerProcess, ConsoleLinesFromStandardInputAndQuitSavesTheConfiguration)
                               "quit\n";
     EXPECT_TRUE(WriteAll(fds[1], input));
     close(fds[1]);
-    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
 
     const std::vector<std::string> lines = Lines(ReadFile(p.out));
     const auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
@@ -410,7 +386,7 @@ TEST(ServerProcess, EndOfStandardInputKeepsTheServerHosting)
         int status;
         EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the server ended with its input";
         kill(p.pid, SIGTERM);
-        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
         EXPECT_NE(ReadFile(p.out).find("Shutting down server."), std::string::npos);
     }
 }
@@ -545,7 +521,7 @@ TEST(ServerProcess, HostileMapsAreRefusedAndTheNextValidMapIsHosted)
     Process p;
     ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port), 0) << ReadFile(p.err);
     kill(p.pid, SIGTERM);
-    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
 
     const std::string console = ReadFile(p.out);
     const std::string log = ReadFile(dir.File("tarn.log"));
@@ -607,7 +583,7 @@ TEST(ServerProcess, HostileConfigurationGivesWarningsAndDefaults)
         ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port), 0) << ReadFile(p.err);
         EXPECT_FALSE(std::filesystem::exists(dir.File("server.cfg.Qx7Lm2")));
         kill(p.pid, SIGTERM);
-        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
         const std::string output = ReadFile(p.out) + ReadFile(p.err);
         for (const std::string& warning : c.warnings)
             EXPECT_EQ(Count(output, warning), 1u) << warning << "\n" << ReadFile(p.err);
@@ -643,7 +619,7 @@ TEST(ServerProcess, ClosedOutputAndHangupEndInOrder)
         int status;
         ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the server ended early";
         kill(p.pid, closedPipe ? SIGTERM : SIGHUP);
-        EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+        EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
         const std::string written = ReadFile(dir.File("server.cfg"));
         EXPECT_EQ(written.rfind("[General]\nServerName=Hup\n", 0), 0u) << written;
         EXPECT_NE(written.find("Map=dm-firstblood\n"), std::string::npos) << written;
@@ -671,7 +647,7 @@ TEST(ServerProcess, SigtermDuringTheLargestMapLoad)
     ASSERT_TRUE(std::filesystem::exists(dir.File("mapscache/caps.xml"))) << ReadFile(p.err);
     const auto signalled = std::chrono::steady_clock::now();
     kill(p.pid, SIGTERM);
-    EXPECT_EQ(Wait(p.pid, 60), 0) << ReadFile(p.err);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0) << ReadFile(p.err);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     RecordProperty("SecondsFromSigtermToExit", std::to_string(seconds));
     std::printf("SIGTERM during the load of a map at the caps: exit after %.2f s\n", seconds);

@@ -32,17 +32,13 @@ PyObject* Text::ToPython(const char* data, size_t length) {
 }
 
 bool Text::FromPython(String& out, PyObject* object) {
-  PyObject* bytes = EncodeText(object);
-  if (!bytes)
+  std::string bytes;
+  if (!FromPython(bytes, object))
     return false;
-  char* data = nullptr;
-  Py_ssize_t length = 0;
-  PyBytes_AsStringAndSize(bytes, &data, &length);
-  if (length > 0)
-    out = String(data, data + length);
-  else
+  if (bytes.empty())
     out.Clear();
-  Py_DECREF(bytes);
+  else
+    out = String(bytes.data(), bytes.data() + bytes.size());
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include "presentation/Input.h"
 #include "world/BlockType.h"
 
-#include "ZEL/Core/Python/Text.h"
+#include "ZEL/Core/Python/TextConverters.h"
 
 #include <Ogre.h>
 
@@ -18,48 +18,9 @@
 
 namespace script
 {
-namespace
-{
-struct TextToPython
-{
-    static PyObject* convert(const Text& text)
-    {
-        PyObject* object = ZEL::Core::Python::Text::ToPython(text.data(), text.size());
-        if (!object)
-            bp::throw_error_already_set();
-        return object;
-    }
-    static const PyTypeObject* get_pytype() { return &PyUnicode_Type; }
-};
-
-struct TextFromPython
-{
-    static void* convertible(PyObject* object) { return PyUnicode_Check(object) ? object : nullptr; }
-
-    static void construct(PyObject* object, bp::converter::rvalue_from_python_stage1_data* data)
-    {
-        void* storage = reinterpret_cast<bp::converter::rvalue_from_python_storage<Text>*>(data)->storage.bytes;
-        Text* text = new (storage) Text();
-        if (!ZEL::Core::Python::Text::FromPython(*text, object))
-        {
-            text->~Text();
-            PyErr_SetString(PyExc_UnicodeEncodeError, "text has no byte form");
-            bp::throw_error_already_set();
-        }
-        data->convertible = storage;
-    }
-};
-}
-
 void RegisterTextConverters()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    bp::to_python_converter<Text, TextToPython, true>();
-    bp::converter::registry::push_back(&TextFromPython::convertible, &TextFromPython::construct,
-                                       bp::type_id<Text>(), &TextToPython::get_pytype);
+    ZEL::Core::Python::TextConverters<Text>::Register();
 }
 
 namespace

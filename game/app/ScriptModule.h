@@ -202,7 +202,7 @@ struct PlayerHandle
     CPlayer& Get() const;
 };
 
-// Registers the converters of Text (once per process).
+// Registers the converters of Text (a second call does nothing).
 void RegisterTextConverters();
 
 // The module body, in registration order.

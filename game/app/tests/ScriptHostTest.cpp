@@ -166,31 +166,35 @@ TEST_F(ScriptHostTest, MinimapAndCompositorsRaiseWhileTheFirstImportsRun)
     });
 }
 
+// A failing "autoexec" prints its traceback into the console and the client stays in its
+// main menu; a script's SystemExit does not end the program either.
 TEST_F(ScriptHostTest, FailingAutoexecPrintsItsTracebackAndTheMenuStays)
 {
-    IN_OWN_PROCESS([] {
-        TestRunDirectory dir;
-        WriteScript(dir, "autoexec", "x = 1\nraise ValueError('autoexec failed')\n");
-        HeadlessClientStart game;
-        ASSERT_TRUE(game.Setup(false));
-        EXPECT_EQ(game.GetGameState(), MAIN_MENU);
-        const std::deque<std::string>& text = game.userInterface->GetConsoleText();
-        const std::vector<std::string> lines(text.begin(), text.end());
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Traceback (most recent call last):"), lines.end());
-        EXPECT_EQ(lines.back(), "ValueError: autoexec failed");
-    });
-}
-
-TEST_F(ScriptHostTest, AutoexecEndingWithSystemExitDoesNotEndTheProgram)
-{
-    IN_OWN_PROCESS([] {
-        TestRunDirectory dir;
-        WriteScript(dir, "autoexec", "import sys\nsys.exit(3)\n");
-        HeadlessClientStart game;
-        ASSERT_TRUE(game.Setup(false));
-        EXPECT_EQ(game.GetGameState(), MAIN_MENU);
-        EXPECT_EQ(game.userInterface->GetConsoleText().back(), "SystemExit: 3");
-    });
+    const struct
+    {
+        const char* source;
+        const char* lastLine;
+    } cases[] = {
+        {"x = 1\nraise ValueError('autoexec failed')\n", "ValueError: autoexec failed"},
+        {"import sys\nsys.exit(3)\n", "SystemExit: 3"},
+        {"def broken(:\n", "SyntaxError: invalid syntax"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        IN_OWN_PROCESS([&] {
+            TestRunDirectory dir;
+            WriteScript(dir, "autoexec", c.source);
+            HeadlessClientStart game;
+            ASSERT_TRUE(game.Setup(false));
+            EXPECT_EQ(game.GetGameState(), MAIN_MENU);
+            const std::deque<std::string>& text = game.userInterface->GetConsoleText();
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.back(), c.lastLine);
+            if (std::string(c.lastLine).rfind("SyntaxError", 0) != 0)
+                EXPECT_NE(std::find(text.begin(), text.end(), "Traceback (most recent call last):"), text.end());
+        });
+    }
 }
 
 TEST_F(ScriptHostTest, AutoexecDrivesTheGameThroughTheModule)

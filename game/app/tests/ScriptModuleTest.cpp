@@ -5,6 +5,8 @@
 #include "HeadlessGame.h"
 
 #include "app/ScriptHost.h"
+#include "app/ScriptModule.h"
+#include "gameplay/Player.h"
 #include "presentation/UserInterface.h"
 
 #include <filesystem>
@@ -114,6 +116,39 @@ TEST_F(ScriptModuleTest, ManagersGoneRaiseInsteadOfReachingFreedObjects)
                           "        results.append(str(error))\n"
                           "ok = results == ['CGame does not exist', 'CGame does not exist',\n"
                           "                 'CUserInterface does not exist'] and mode.gameMode == game.MODE.DM\n"
+                          "report = repr(results)\n",
+                          report))
+        << report;
+}
+
+TEST_F(ScriptModuleTest, AKeptPlayerRaisesOnceThePlayerIsGone)
+{
+    boost::shared_ptr<CPlayer> player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+    player->SetName("Jos\xe9");
+    player->SetTeam(NEUTRAL);
+    boost::python::object handle(script::PlayerHandle{player});
+    PyDict_SetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), "kept", handle.ptr());
+    std::string report;
+    EXPECT_TRUE(RunPython("import game\n"
+                          "ok = (kept.name, kept.team) == ('Jos\\udce9', game.TEAM.NEUTRAL)\n"
+                          "kept.name = 'Ann'\n"
+                          "report = repr((kept.name, kept.team))\n",
+                          report))
+        << report;
+    EXPECT_EQ(player->GetName(), "Ann");
+    // The script's handle does not keep the player: removing it from the game ends it.
+    const boost::weak_ptr<CPlayer> watch = player;
+    game->RemoveEntity(player.get());
+    player.reset();
+    ASSERT_TRUE(watch.expired());
+    EXPECT_TRUE(RunPython("results = []\n"
+                          "for call in (lambda: kept.name, lambda: kept.team):\n"
+                          "    try:\n"
+                          "        call()\n"
+                          "        results.append('reached')\n"
+                          "    except RuntimeError as error:\n"
+                          "        results.append(str(error))\n"
+                          "ok = results == ['the player no longer exists'] * 2\n"
                           "report = repr(results)\n",
                           report))
         << report;
