@@ -50,6 +50,9 @@ bool StartInterpreter()
     PyConfig config;
     PyConfig_InitIsolatedConfig(&config);
     config.install_signal_handlers = 0;
+    // The interpreter's own path (standard library and its extension modules) without what
+    // "site" adds: no site-packages of the machine, nothing its .pth files would import.
+    config.site_import = 0;
     config.parse_argv = 0;
     config.buffered_stdio = 1;
     const PyStatus status = Py_InitializeFromConfig(&config);
