@@ -84,7 +84,7 @@ CGame::CGame()
     gameMode.reset(new CDeathMatch());
     for (const char* name : kBotNames)
         botNames.push_back(name);
-    std::shuffle(botNames.begin(), botNames.end(), std::minstd_rand(static_cast<unsigned>(std::rand())));
+    std::shuffle(botNames.begin(), botNames.end(), random);
     clockSource = [this] { return clock.getMilliseconds(); };
 }
 
