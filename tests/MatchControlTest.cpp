@@ -11,6 +11,7 @@
 #include "network/Network.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/Sound.h"
+#include "presentation/UserInterface.h"
 #include "world/World.h"
 
 #include <OgreCamera.h>
@@ -492,4 +493,39 @@ TEST_F(MatchTest, NameTagOfThePlayerUnderTheMouse)
     }
     game->showNames = true;
     game->dedicated = true;
+}
+
+// Catches a client that does not join a deathmatch when its loading ends, joins twice (the
+// second join of the same side kills), or joins a team game without choosing a side.
+TEST_F(MatchTest, ADeathmatchIsJoinedOnceWhenLoadingEnds)
+{
+    struct Case { int mode; int players; };
+    const Case cases[] = {{DM, 1}, {TDM, 0}, {CTF, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(game->SetMap(c.mode == CTF ? "ctf-ruins" : "dm-ship"));
+        game->SetGameMode(c.mode);
+        game->dedicated = false;   // the client's loading queue; nothing here draws
+        game->shadowType = SHADOW_NONE;
+        game->SetGameState(PLAY);
+        game->userInterface->BeginConsoleCapture();
+        for (int i = 0; i < 10 && !game->GetLoadSteps().empty(); ++i)
+            FrameAfter(15);
+        EXPECT_TRUE(game->GetLoadSteps().empty());
+        const std::vector<std::string> lines = game->userInterface->EndConsoleCapture();
+        EXPECT_EQ(game->CountPlayers(NONE), c.players);
+        if (c.players == 1)
+        {
+            const boost::shared_ptr<CPlayer> own = game->GetLocalPlayer().lock();
+            ASSERT_TRUE(own);
+            EXPECT_EQ(own->team, NEUTRAL);
+            EXPECT_GT(own->health, 0);
+            EXPECT_EQ(own->deaths, 0);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(" joined the "), std::string::npos) << lines[0];
+        }
+        game->dedicated = true;
+        game->SetGameState(MAIN_MENU);
+    }
 }
