@@ -761,9 +761,10 @@ private:
                     continue;
                 }
             }
-            (void)forced;
+            // Justified text stretches every line but the last and those ended by a break.
+            const bool stretch = !forced && next < segments.size();
             y += FinishLine(container, items, segments, line, left, right, y, strut, openInline, atomics,
-                            lastBaseline);
+                            lastBaseline, stretch);
             for (Element* f : deferredFloats)
                 PlaceFloat(f, MeasureFloat(f, width), x0, width, y, bfc);
             deferredFloats.clear();
@@ -782,7 +783,7 @@ private:
     float FinishLine(Element* container, std::vector<Item>& items, const std::vector<Segment>& segments,
                      const std::vector<size_t>& line, float left, float right, float top,
                      const TextMetrics& strut, std::vector<Element*>& openInline,
-                     std::unordered_map<Element*, AtomicResult>& atomics, float& lastBaseline)
+                     std::unordered_map<Element*, AtomicResult>& atomics, float& lastBaseline, bool stretch)
     {
         const ComputedStyle& cs = container->Data().style;
         size_t first = segments[line.front()].begin;
@@ -825,6 +826,16 @@ private:
             offset = free;
         if (offset < 0 && cs.textAlign != TextAlign::LEFT)
             offset = 0;
+        float spread = 0;   // added to each space of a justified line
+        if (cs.textAlign == TextAlign::JUSTIFY && stretch && free > 0)
+        {
+            int spaces = 0;
+            for (size_t i = first; i < last; ++i)
+                if (items[i].kind == Item::SPACE)
+                    ++spaces;
+            if (spaces > 0)
+                spread = free / spaces;
+        }
         // Vertical metrics.
         float ascent = strut.ascent, descent = strut.descent;
         for (Element* e : openInline)
@@ -885,6 +896,11 @@ private:
                     runOwner = item.element;
                 }
                 x += item.width;
+                if (item.kind == Item::SPACE && spread > 0)
+                {
+                    x += spread;
+                    runOwner = nullptr;   // the next word starts a run of its own
+                }
                 break;
             }
             case Item::ATOMIC:

@@ -129,6 +129,9 @@ TEST_F(LayoutTest, WhiteSpaceAlignmentAndInlineBoxes)
          "<div id=\"normal\">many words that do wrap here</div>"
          "<div id=\"br\">a<br/>b</div>"
          "<div id=\"right\" style=\"text-align:right\"><span id=\"r\">end</span></div>"
+         "<div style=\"text-align:justify\"><span id=\"j0\">aa</span> <span id=\"j1\">bb</span> "
+         "<span id=\"j2\">cc</span> <span id=\"j3\">dd</span> <span id=\"j4\">ee</span> <span id=\"j5\">ff</span> "
+         "<span id=\"j6\">gg</span> <span id=\"j7\">hh</span> <span id=\"j8\">zzzzzz</span></div>"
          "<div id=\"padded\"><span id=\"p\" style=\"padding:0 5px;border:2px solid red\">x</span>"
          "<span id=\"q\">y</span></div>"
          "</body></rml>");
@@ -138,6 +141,20 @@ TEST_F(LayoutTest, WhiteSpaceAlignmentAndInlineBoxes)
     EXPECT_EQ(BoxOf("br").height, 40);
     const Box r = BoxOf("r");
     EXPECT_NEAR(r.x + r.width, 60, 0.5);
+    // A justified line ends at the right edge; the last line stays at the left.
+    float firstLineRight = 0, lastLineRight = 0;
+    const float firstY = BoxOf("j0").y, lastY = BoxOf("j8").y;
+    EXPECT_GT(lastY, firstY);
+    for (int i = 0; i < 9; ++i)
+    {
+        const Box w = BoxOf("j" + std::to_string(i));
+        if (w.y == firstY)
+            firstLineRight = std::max(firstLineRight, w.x + w.width);
+        if (w.y == lastY)
+            lastLineRight = std::max(lastLineRight, w.x + w.width);
+    }
+    EXPECT_NEAR(firstLineRight, 60, 0.6);
+    EXPECT_LT(lastLineRight, 50);
     const Box p = BoxOf("p"), q = BoxOf("q");
     EXPECT_NEAR(q.x, p.x + p.width, 0.5);   // x with 5 px padding and 2 px borders each side
     EXPECT_GT(p.width, 14 + 4);
