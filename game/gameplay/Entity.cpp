@@ -9,6 +9,7 @@
 #include <OgreEntity.h>
 #include <OgreMaterialManager.h>
 #include <OgreMesh.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -52,6 +53,12 @@ CEntity::~CEntity()
         for (phys::TriangleMesh* mesh : triangleMeshes)
             physics->GetScene()->ReleaseTriangleMesh(mesh);
     triangleMeshes.clear();
+}
+
+bool CEntity::HasMesh(const std::string& name)
+{
+    return !name.empty() && Ogre::ResourceGroupManager::getSingletonPtr() &&
+           Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(name);
 }
 
 Ogre::SceneManager* CEntity::GetSceneManager()

@@ -91,6 +91,8 @@ public:
     int GetCollisionIndex() const { return collisionIndex; }
     bool IsHidden() const { return hidden; }
 
+    // Whether a mesh of that name can be loaded (media lacking it make no engine entity).
+    static bool HasMesh(const std::string& name);
     // The scene manager entities are made in: the game's "MainScene".
     static Ogre::SceneManager* GetSceneManager();
 

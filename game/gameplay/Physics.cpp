@@ -566,3 +566,15 @@ void CPhysics::GetStatistics(std::vector<phys::SceneStatistic>& out) const
 {
     scene->GetStatistics(out);
 }
+
+int RewindHistoryIndex(int milliseconds, int count, float step)
+{
+    if (count <= 0)
+        return -1;
+    const int s = int(std::lround(step * 1000.0f));
+    if (milliseconds <= s)
+        return 0;
+    // (k + 1) s + k >= ms  <=>  k >= (ms - s) / (s + 1), whose ceiling is ms / (s + 1).
+    const int k = milliseconds / (s + 1);
+    return std::min(k, count - 1);
+}

@@ -141,6 +141,11 @@ private:
     std::vector<float> parameters;
 };
 
+// Which entry of a per-step position history (0 the newest, count entries) a rewind of the
+// milliseconds takes: the first k with ms <= (k + 1) x step ms + k, the oldest past the end;
+// -1 for an empty history.
+int RewindHistoryIndex(int milliseconds, int count, float step);
+
 // Conversions between the engine's and the layer's value types.
 inline phys::Vec3 ToPhys(const Ogre::Vector3& v) { return phys::Vec3(v.x, v.y, v.z); }
 inline Ogre::Vector3 ToOgre(const phys::Vec3& v) { return Ogre::Vector3(v.x, v.y, v.z); }

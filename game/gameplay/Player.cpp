@@ -523,14 +523,7 @@ void CPlayer::RewindHitBox(int milliseconds)
     if (milliseconds != 0 && historyCount > 0)
     {
         CPhysics* physics = CPhysics::getSingletonPtr();
-        const int s = int(std::lround((physics ? physics->GetStep() : 0.015f) * 1000.0f));
-        int chosen = historyCount - 1;   // beyond every bound: the oldest
-        for (int k = 1; k <= historyCount; ++k)
-            if (k * s + (k - 1) >= milliseconds)
-            {
-                chosen = k - 1;
-                break;
-            }
+        const int chosen = RewindHistoryIndex(milliseconds, historyCount, physics ? physics->GetStep() : 0.015f);
         target = history[(historyStart + chosen) % int(history.size())];
     }
     hitBox->SetGlobalPosition(ToPhys(target));

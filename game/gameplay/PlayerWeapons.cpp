@@ -150,7 +150,7 @@ void CPlayer::Fire(bool secondary)
     if (CNetwork* network = Network())
         network->NotifyPlayerFire(this, secondary ? 1 : 0);
     if (const char* animation = AttackAnimation(currentWeapon, secondary))
-        oneShotAnimations.insert(animation);
+        oneShotAnimations.insert(currentWeapon == BANANA_COCKTAIL && weapon->IsThrowPending() ? "throwcocktail" : animation);
     fireCooldown += weapon->GetFireInterval(secondary);
 }
 
@@ -267,8 +267,8 @@ WeaponPtr CPlayer::DropWeapon(bool force)
     const WeaponPtr weapon = GetCurrentWeapon();
     if (!force && (health <= 0 || currentWeapon == KATANA))
         return WeaponPtr();
-    // A lit cocktail and a coco flash in its throw stay in hand unless forced; the weapons tell.
-    if (!weapon)
+    // A lit cocktail and a coco flash in its throw stay in hand unless forced.
+    if (!weapon || (!force && (weapon->IsFuseLit() || weapon->IsThrowPending())))
         return WeaponPtr();
     if (CNetwork* network = Network())
         network->AddDroppedWeapon(this, weapon);

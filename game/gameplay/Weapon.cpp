@@ -36,12 +36,6 @@ bool ValidType(int type)
     return type > WEAPON_NONE && type < WEAPON_SLOTS;
 }
 
-bool MeshExists(const std::string& name)
-{
-    return !name.empty() && Ogre::ResourceGroupManager::getSingletonPtr() &&
-           Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(name);
-}
-
 // Takes an engine entity off whatever holds it: a bone of another entity or a scene node.
 void DetachEntity(Ogre::Entity* entity)
 {
@@ -80,13 +74,13 @@ CWeapon::CWeapon(WEAPON_TYPE type, bool withBody) : CEntity("CWeapon"), type(typ
         return;
     dual = true;
     const std::string mesh = GetWeaponMeshName(type);
-    if (MeshExists(mesh) && GetSceneManager())
+    if (HasMesh(mesh) && GetSceneManager())
     {
         CreateOgreEntity(mesh, true, false);
         CreatePhysicsBox(false, Ogre::Vector3::ZERO, Ogre::Vector3::ZERO);
     }
     const std::string subMesh = GetSubWeaponMeshName(type);
-    if (MeshExists(subMesh) && GetSceneManager())
+    if (HasMesh(subMesh) && GetSceneManager())
     {
         subWeapon.reset(new CSubWeapon(this));
         subWeapon->CreateOgreEntity(subMesh, true, false);
@@ -132,6 +126,12 @@ void CWeapon::CreatePhysicsBox(bool secondGun, const Ogre::Vector3& sizeIn, cons
     desc.density = 1.0f;
     desc.group = PICKUP;
     target->SetActor(physics->GetScene()->CreateActor(desc));
+}
+
+float CWeapon::GetThrowSpeed() const
+{
+    CPlayer* holder = Holder();
+    return holder ? std::min(holder->aimDistance + 5.0f, 50.0f) : 30.0f;
 }
 
 std::string CWeapon::GetName() const
@@ -554,6 +554,10 @@ CWeapon* NewWeapon(int type)
     case KATANA: return new CKatana();
     case MACHINE_GUN: return new CMachineGun();
     case SHOTGUN: return new CShotgun();
+    case BANANA_COCKTAIL: return new CCocktailWeapon();
+    case ROCKET_LAUNCHER: return new CRocketLauncher();
+    case SHOCK_RIFLE: return new CShockRifle();
+    case COCO_FLASH: return new CCocoFlashWeapon();
     default: return nullptr;
     }
 }

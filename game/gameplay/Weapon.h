@@ -88,6 +88,11 @@ public:
     virtual void LoadShell();
     // A reload was asked to stop (the shotgun's chain ends at its next shell).
     virtual bool IsStopRequested() { return false; }
+    // Thrown weapons: a cocktail's fuse burns in the hand; a throw is winding up.
+    virtual bool IsFuseLit() const { return false; }
+    virtual bool IsThrowPending() const { return false; }
+    // How fast thrown weapons leave the hand: the aim distance + 5, at most 50; 30 without holder.
+    float GetThrowSpeed() const;
 
     WEAPON_TYPE GetType() const { return type; }
     std::string GetName() const;

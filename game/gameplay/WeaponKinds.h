@@ -3,3 +3,5 @@
 
 #include "gameplay/HitScanGuns.h"
 #include "gameplay/Katana.h"
+#include "gameplay/ProjectileWeapons.h"
+#include "gameplay/ThrownWeapons.h"

@@ -41,12 +41,16 @@ public:
     virtual void Update(const Ogre::Vector3& position, const Ogre::Quaternion& orientation, float dt);
     void SetParticleSize(float size) { particleSize = size; }
     void SetFollowFactors(float factor) { followFactor = factor; }
+    // An inactive effect emits nothing (a fuse not burning).
+    void SetActive(bool on) { active = on; }
+    bool IsActive() const { return active; }
     const Ogre::Vector3& GetPosition() const { return position; }
 
 protected:
     Ogre::Vector3 position = Ogre::Vector3::ZERO;
     float particleSize = 1.0f;
     float followFactor = 1.0f;
+    bool active = true;
 };
 
 class CMuzzleEffect : public CMobileEffect

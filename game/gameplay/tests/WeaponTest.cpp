@@ -57,6 +57,15 @@ const FIGURES kFigures[] = {
      Ogre::Vector3(-4.8f, 0.5f, -0.89f), Ogre::Vector3(4.8f, -0.5f, 0.89f)},
     {SHOTGUN, "Shotgun", "shotgun.mesh", "", 1.2f, 1.2f, 999, 8, 8, 8, 0, 30, 58, true,
      Ogre::Vector3(-5.957f, 0.465f, -0.651f), Ogre::Vector3(-5.957f, 0.465f, -0.651f)},
+    // Unlit: 0.5 between presses; the fresh end of the fuse is the right muzzle.
+    {BANANA_COCKTAIL, "Banana Cocktail", "coktail_banana.mesh", "", 0.5f, 0.5f, 0.5f, 1, 6, 1, 3, 30, 5, false,
+     Ogre::Vector3(-1.30651f, 0.716426f, -3.25073f), Ogre::Vector3(0.532f, -0.508f, 1.618f)},
+    {ROCKET_LAUNCHER, "Rocket Launcher", "rocket_launcher.mesh", "", 0.5f, 0.5f, 0.8f, 1, 10, 1, 5, 30, 49, true,
+     Ogre::Vector3(-3.3f, 0.44f, -1.2f), Ogre::Vector3(-3.3f, 0.44f, -1.2f)},
+    {SHOCK_RIFLE, "Shock Rifle", "shock_rifle.mesh", "", 0.9f, 0.7f, 0.0f, 1, 20, 1, 10, 30, 55, true,
+     Ogre::Vector3(-3.0f, 0.0f, 0.09f), Ogre::Vector3(-3.0f, 0.0f, 0.09f)},
+    {COCO_FLASH, "Coco Flash", "coco_flash.mesh", "", 0.8f, 0.8f, 0.5f, 1, 1, 1, 0, 30, 12, true, Ogre::Vector3::ZERO,
+     Ogre::Vector3::ZERO},
 };
 }
 

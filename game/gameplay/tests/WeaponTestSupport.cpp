@@ -11,11 +11,21 @@ bool DamageDummy::Damage(int amount, int type, const Ogre::Vector3& direction, C
     return CPlayer::Damage(amount, type, direction, attacker);
 }
 
+void NotifyLog::OnNotify(const std::string& what, CPlayer* player, int value)
+{
+    CGame* game = CGame::getSingletonPtr();
+    notices.push_back({what, player, value, game ? game->gameTime : 0.0f});
+    if (next)
+        next->OnNotify(what, player, value);
+}
+
 void WeaponGameTest::SetUp()
 {
     PlayerGameTest::SetUp();
     effectLog.next = &record;
     game->particleEffects->listener = &effectLog;
+    notifyLog.next = &record;
+    game->network->listener = &notifyLog;
 }
 
 void WeaponGameTest::TearDown()
@@ -44,6 +54,20 @@ void WeaponGameTest::AimAt(CPlayer& p, const Ogre::Vector3& point)
     p.SetYaw(std::atan2(d.x, d.z));
     p.SetPitch(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
     p.aimDistance = d.length();
+}
+
+void WeaponGameTest::AimMuzzleAt(CPlayer& p, const Ogre::Vector3& point)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        WeaponPtr weapon = p.GetCurrentWeapon();
+        const Ogre::Vector3 m = weapon ? weapon->GetMuzzlePosition(false) : p.GetPosition();
+        const Ogre::Vector3 d = point - m;
+        p.SetYaw(std::atan2(d.x, d.z));
+        p.SetPitch(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+        p.aimDistance = (point - p.GetPosition()).length();
+        Steps(1);
+    }
 }
 
 void WeaponGameTest::Hold(CPlayer& p, unsigned keys, int steps)

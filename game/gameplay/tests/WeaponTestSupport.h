@@ -63,6 +63,29 @@ struct EffectLog : ParticleListener
     ParticleListener* next = nullptr;
 };
 
+// The notifications with the game time they came at; the players' listener still hears them.
+struct NotifyLog : NetworkListener
+{
+    struct NOTICE
+    {
+        std::string what;
+        CPlayer* player;
+        int value;
+        float time;
+    };
+    void OnNotify(const std::string& what, CPlayer* player, int value) override;
+    std::vector<NOTICE> Of(const std::string& what) const
+    {
+        std::vector<NOTICE> out;
+        for (const NOTICE& n : notices)
+            if (n.what == what)
+                out.push_back(n);
+        return out;
+    }
+    std::vector<NOTICE> notices;
+    NetworkListener* next = nullptr;
+};
+
 class WeaponGameTest : public PlayerGameTest
 {
 protected:
@@ -76,12 +99,16 @@ protected:
     boost::shared_ptr<DamageDummy> Dummy(const Ogre::Vector3& feet, int team = NEUTRAL);
     // Turns the player to look at the point (its centre height is the aim's origin).
     static void AimAt(CPlayer& p, const Ogre::Vector3& point);
+    // Turns the player so its current weapon's shots from the right muzzle pass the point (a
+    // few steps while the pose settles).
+    void AimMuzzleAt(CPlayer& p, const Ogre::Vector3& point);
     // Holds the keys on the player for the steps (input is cleared and set each step).
     void Hold(CPlayer& p, unsigned keys, int steps);
     // A weapon of the type given to the player and selected.
     WeaponPtr Give(CPlayer& p, int type);
 
     EffectLog effectLog;
+    NotifyLog notifyLog;
 };
 
 // Degrees between two directions.

@@ -3,6 +3,7 @@
 #include "Output.h"
 #include "Paint.h"
 #include "PropsAtlas.h"
+#include "gameplay/CocktailFuse.h"
 
 #include <OgreAnimation.h>
 #include <OgreBone.h>
@@ -149,13 +150,10 @@ void Sheath(MeshBuilder& b)
     b.Segment({1.0f, 0.0f, -5.2f}, {1.0f, 0.0f, -5.45f}, 0.21f, 0.12f, 8, true);
 }
 
-// Quadratic curve through the fuse's three known points (index 0, 50 and 99 of the fuse tables).
+// The fuse's curve, shared with the spark that burns along it in the game.
 Vector3 FusePoint(float t)
 {
-    const Vector3 p0(-1.3995f, -1.00977f, 2.11487f), p1(-1.62293f, -1.00878f, 2.82604f), p2(-1.30651f, -0.716426f, 3.25073f);
-    const float t1 = 50.0f / 99.0f;
-    float l0 = (t - t1) * (t - 1) / (t1 * 1), l1 = t * (t - 1) / (t1 * (t1 - 1)), l2 = t * (t - t1) / (1 - t1);
-    return p0 * l0 + p1 * l1 + p2 * l2;
+    return CocktailFuse::Point(t);
 }
 
 void Cocktail(MeshBuilder& b)
