@@ -56,7 +56,8 @@ void CGame::SetEndOfGame(bool value)
 
 void CGame::RestartRound()
 {
-    // Players respawn with no frags and deaths; weapons nobody holds and thrown cocktails go.
+    // Players respawn with no frags and deaths; weapons nobody holds, rockets and thrown
+    // cocktails go.
     for (const auto& entry : entities)
     {
         CEntity* entity = entry.second.get();
@@ -71,7 +72,7 @@ void CGame::RestartRound()
             if (!weapon->GetOwner())
                 pendingRemovals.insert(entity);
         }
-        else if (dynamic_cast<CCocktailProjectile*>(entity))
+        else if (dynamic_cast<CCocktailProjectile*>(entity) || dynamic_cast<CRocketProjectile*>(entity))
             pendingRemovals.insert(entity);
     }
     ProcessPendingRemovals();

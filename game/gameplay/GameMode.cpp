@@ -2,6 +2,7 @@
 #include "gameplay/GameMode.h"
 
 #include "app/Game.h"
+#include "gameplay/Flag.h"
 #include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/UserInterface.h"
@@ -162,4 +163,13 @@ void CTeamDeathMatch::UpdateScores()
         return;
     SetHudCaption("TDMScore/RedScore/Text", std::to_string(redScore));
     SetHudCaption("TDMScore/BlueScore/Text", std::to_string(blueScore));
+}
+
+void CCaptureTheFlag::CreateEntities()
+{
+    CGame* game = CGame::getSingletonPtr();
+    if (!game)
+        return;
+    game->AddEntity(new CFlag(1));
+    game->AddEntity(new CFlag(0));
 }

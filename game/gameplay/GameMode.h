@@ -77,6 +77,8 @@ class CCaptureTheFlag : public CGameMode
 {
 public:
     CCaptureTheFlag() : CGameMode(CTF) {}
+    // The blue flag, then the red one.
+    void CreateEntities() override;
 };
 
 // Every player for himself; the kill that brings the killer to the frag limit ends the match.

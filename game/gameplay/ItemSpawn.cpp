@@ -2,10 +2,13 @@
 #include "gameplay/ItemSpawn.h"
 
 #include "app/Game.h"
+#include "gameplay/Weapon.h"
 #include "network/Network.h"
 #include "world/MaterialUtilities.h"
 
 #include <OgreEntity.h>
+
+#include <boost/pointer_cast.hpp>
 
 #include <cmath>
 
@@ -99,7 +102,13 @@ CEntity* CItemSpawn::CreateItem()
         return new CHealthPack(itemId, GetSharedThis());
     if (itemId >= ITEM_ARMOR && itemId <= ITEM_ARMOR_SHARD)
         return new CArmorPack(itemId, GetSharedThis());
-    // Weapon items (ids 1-6) come with the weapon classes.
+    // Weapon items 1-6 are the weapons 2-7, linked to their spawner until taken.
+    if (itemId >= ITEM_MACHINE_GUN && itemId <= ITEM_COCO_FLASH)
+        if (CWeapon* weapon = NewWeapon(itemId + 1))
+        {
+            weapon->SetSpawner(GetSharedThis());
+            return weapon;
+        }
     return nullptr;
 }
 
@@ -117,6 +126,9 @@ EntityPtr CItemSpawn::SpawnItem()
     created->SetCenterPosition(GetPosition() + Ogre::Vector3(5, 5, 5));
     created->SetKinematic(true);
     item = shared;
+    if (WeaponPtr weapon = boost::dynamic_pointer_cast<CWeapon>(shared))
+        if (CNetwork* network = CNetwork::getSingletonPtr())
+            network->AddItemWeapon(weapon);
     UpdateItemPose();
     respawnTimer.repeatsLeft = 0;
     return shared;

@@ -24,6 +24,12 @@ void CSound::PlayEvent3D(int event, const Ogre::Vector3& position, const Ogre::V
         listener->OnPlayEvent3D(event, position, volume);
 }
 
+void CSound::PlayEvent(int event, float volume)
+{
+    if (listener)
+        listener->OnPlayEvent(event, volume);
+}
+
 bool CSound::SetVolume(float value)
 {
     volume = std::isnan(value) ? 0.0f : std::min(1.0f, std::max(0.0f, value));

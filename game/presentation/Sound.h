@@ -16,6 +16,8 @@ class SoundListener
 public:
     virtual ~SoundListener() = default;
     virtual void OnPlayEvent3D(int event, const Ogre::Vector3& position, float volume) = 0;
+    // A 2-D event; heard as one at the origin unless overridden.
+    virtual void OnPlayEvent(int event, float volume) { OnPlayEvent3D(event, Ogre::Vector3::ZERO, volume); }
 };
 
 class CSound : public Ogre::Singleton<CSound>
@@ -38,6 +40,8 @@ public:
     // Starts an event at a 3-D position; the sound bank's events play with the sound issue's
     // device, so nothing is heard yet.
     void PlayEvent3D(int event, const Ogre::Vector3& position, const Ogre::Vector3& velocity, float volume);
+    // Starts an event without a place (heard alike everywhere).
+    void PlayEvent(int event, float volume = 1.0f);
 
     SoundListener* listener = nullptr;
 

@@ -325,7 +325,7 @@ TEST_F(MapObjects, SpawnersMakeTheirItems)
         {ITEM_HEALTH_5, "CHealthPack", 5, 41},   {ITEM_HEALTH_20, "CHealthPack", 20, 38},
         {ITEM_HEALTH_50, "CHealthPack", 50, 37}, {ITEM_HEALTH_MEGA, "CHealthPack", 100, 39},
         {ITEM_ARMOR, "CArmorPack", 70, 42},      {ITEM_ARMOR_HELMET, "CArmorPack", 30, 36},
-        {ITEM_ARMOR_SHARD, "CArmorPack", 10, 40}, {ITEM_MACHINE_GUN, nullptr, 0, 0}, {14, nullptr, 0, 0}};
+        {ITEM_ARMOR_SHARD, "CArmorPack", 10, 40}, {14, nullptr, 0, 0}};
     std::vector<CItemSpawn*> spawners;
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
         spawners.push_back(Place<CItemSpawn>("item", Type("item_spawn.mesh", cases[i].id), Ogre::Vector3(20.0f * i, 0, 0)));

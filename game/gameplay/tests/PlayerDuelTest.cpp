@@ -222,8 +222,12 @@ protected:
         duel.targets.clear();
         Steps(400);
         game->RestartRound();   // every item back at its spawner
-        for (const char* kind : {"CPlayer", "CGib", "CAccessory", "CWeapon"})
+        for (const char* kind : {"CPlayer", "CGib", "CAccessory"})
             EXPECT_EQ(game->GetEntities().count(kind), 0u) << kind;
+        // Weapons are left only at their spawners.
+        for (const auto& entry : game->GetEntities())
+            if (auto weapon = boost::dynamic_pointer_cast<CWeapon>(entry.second))
+                EXPECT_FALSE(weapon->GetLinkedEntity().expired()) << weapon->GetName();
         EXPECT_EQ(game->physics->GetScene()->GetActorCount(), actorsBefore);
         SetWeaponMaker(nullptr);
         return out.str();
