@@ -40,6 +40,8 @@ const char* const kLightMapSampler = "lightMap";
 const float kBakeCameraHeadroom = 100.0f;
 // Room around the map in the view of "BakeCam", world units.
 const float kBakeCameraMargin = 50.0f;
+// Side of the shadow texture while a page bakes, texels.
+const Ogre::uint16 kBakeShadowTextureSize = 512;
 
 // Counters of generated names; one per process, never reset, so names stay unique.
 unsigned loadedPageCounter = 0;
@@ -264,17 +266,32 @@ void CLightBaker::BakeLightMapPage(std::deque<Ogre::SubEntity*>& work, const std
             continue;
         placed.push_back(subEntity);
         materials.insert(subEntity->getMaterialName());
-        if (!baking)
+    }
+    // The surfaces of one entity that follow each other on the page render together: each lands in
+    // its own rectangle through its own coordinates, under one shadow texture for their entity.
+    for (size_t first = 0; baking && first < placed.size();)
+    {
+        Ogre::Entity* parent = placed[first]->getParent();
+        size_t end = first;
+        bakingGroup.clear();
+        for (; end < placed.size() && placed[end]->getParent() == parent; ++end)
+        {
+            // A surface without the receiver would draw with its screen technique; the fill pass
+            // covers its rectangle instead.
+            if (HasBakeTechnique(placed[end]->getMaterial()))
+                bakingGroup.insert(placed[end]);
+        }
+        first = end;
+        if (bakingGroup.empty())
             continue;
         if (shadowCameraSetup)
-            shadowCameraSetup->SetBounds(subEntity->getParent()->getWorldBoundingBox(true));
-        if (!HasBakeTechnique(subEntity->getMaterial()))
-            continue;   // it would draw with its screen technique; the fill pass covers its rectangle
-        bakingSubEntity = subEntity;
+            shadowCameraSetup->SetBounds(parent->getWorldBoundingBox(true));
+        bakingEntity = parent;
         bakeTarget->update();
-        SetSiblingSubEntitiesVisible(subEntity, true);
+        ShowBakingGroupOnly(false);
         viewport->setClearEveryFrame(false);
-        bakingSubEntity = nullptr;
+        bakingEntity = nullptr;
+        bakingGroup.clear();
     }
     const std::string page = baking ? compositor->Composite(kBakeTexture) : textureName;
     lightMapPages.push_back(page);
@@ -304,6 +321,15 @@ void CLightBaker::BeginBake()
     sceneManager->setShadowCameraSetup(Ogre::ShadowCameraSetupPtr(shadowCameraSetup));
     sceneManager->setShadowCasterRenderBackFaces(false);
     sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    // The shadow camera covers one entity at a time: a smaller shadow texture still gives several of
+    // its texels per light-map texel, at a fraction of the fill.
+    savedShadowTextures = sceneManager->getShadowTextureConfigList();
+    for (size_t i = 0; i < savedShadowTextures.size(); ++i)
+    {
+        Ogre::ShadowTextureConfig config = savedShadowTextures[i];
+        config.width = config.height = kBakeShadowTextureSize;
+        sceneManager->setShadowTextureConfig(i, config);
+    }
 
     // The whole map in view, from above everything: objects outside the frustum are culled before
     // the listener is asked.
@@ -328,6 +354,9 @@ void CLightBaker::EndBake()
     sceneManager->setShadowCameraSetup(savedShadowCameraSetup);
     sceneManager->setShadowCasterRenderBackFaces(savedRenderBackFaces);
     sceneManager->setShadowTechnique(savedShadowTechnique);
+    for (size_t i = 0; i < savedShadowTextures.size(); ++i)
+        sceneManager->setShadowTextureConfig(i, savedShadowTextures[i]);
+    savedShadowTextures.clear();
     sceneManager->removeListener(this);
     for (const auto& entry : sceneManager->getMovableObjects("Entity"))
         if (entry.second->getListener() == this)
@@ -340,9 +369,9 @@ void CLightBaker::EndBake()
 
 bool CLightBaker::objectRendering(const Ogre::MovableObject* object, const Ogre::Camera*)
 {
-    const bool isBakingParent = bakingSubEntity && object == bakingSubEntity->getParent();
+    const bool isBakingParent = bakingEntity && object == bakingEntity;
     if (isBakingParent && !renderingShadowTextures)
-        SetSiblingSubEntitiesVisible(bakingSubEntity, false);
+        ShowBakingGroupOnly(true);
     return ShouldRender(renderingShadowTextures, object->getVisibilityFlags(), isBakingParent);
 }
 
@@ -356,12 +385,15 @@ void CLightBaker::shadowTextureCasterPreViewProj(Ogre::Light*, Ogre::Camera*, si
     renderingShadowTextures = true;
 }
 
-void CLightBaker::SetSiblingSubEntitiesVisible(Ogre::SubEntity* subEntity, bool visible)
+void CLightBaker::ShowBakingGroupOnly(bool only)
 {
-    Ogre::Entity* parent = subEntity->getParent();
-    for (unsigned i = 0; i < parent->getNumSubEntities(); ++i)
-        if (parent->getSubEntity(i) != subEntity)
-            parent->getSubEntity(i)->setVisible(visible);
+    if (!bakingEntity)
+        return;
+    for (unsigned i = 0; i < bakingEntity->getNumSubEntities(); ++i)
+    {
+        Ogre::SubEntity* subEntity = bakingEntity->getSubEntity(i);
+        subEntity->setVisible(!only || bakingGroup.count(subEntity) != 0);
+    }
 }
 
 void CLightBaker::ClearLightMaps()

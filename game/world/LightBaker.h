@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,16 +81,19 @@ private:
     void SetUpBakeTarget();
     void BeginBake();
     void EndBake();
-    void SetSiblingSubEntitiesVisible(Ogre::SubEntity* subEntity, bool visible);
+    // Shows only the surfaces of the entity being baked that render now (only), or all of them again.
+    void ShowBakingGroupOnly(bool only);
     // Creates a page texture from A8R8G8B8 texels; its name.
     std::string CreatePageTexture(const std::vector<unsigned char>& texels);
 
     bool renderingShadowTextures = false;
-    Ogre::SubEntity* bakingSubEntity = nullptr;
+    Ogre::Entity* bakingEntity = nullptr;             // the entity whose surfaces render into the page
+    std::set<Ogre::SubEntity*> bakingGroup;           // its surfaces that render now
     CCustomLightShadowCameraSetup* shadowCameraSetup = nullptr;   // owned by the scene manager
     Ogre::ShadowCameraSetupPtr savedShadowCameraSetup;
     bool savedRenderBackFaces = false;
     Ogre::ShadowTechnique savedShadowTechnique = Ogre::SHADOWTYPE_NONE;
+    Ogre::ShadowTextureConfigList savedShadowTextures;
     std::vector<std::string> lightMapPages;    // in creation order, the order the cache keeps
     std::vector<std::string> bakedMaterials;
     boost::shared_ptr<CTextureCompositor> compositor;
