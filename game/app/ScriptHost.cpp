@@ -35,6 +35,8 @@ bool StartInterpreter()
 {
     PyPreConfig preconfig;
     PyPreConfig_InitIsolatedConfig(&preconfig);
+    // File names and text are UTF-8 whatever the locale (the C locale would make them ASCII).
+    preconfig.utf8_mode = 1;
 #if defined(__SANITIZE_ADDRESS__)
     // Python's own small-object arenas are invisible to the leak checker, which would take
     // every C++ object held only by a Python object for a leak: plain malloc under the

@@ -137,6 +137,8 @@ TEST_F(ScriptHostTest, SearchPathHasThePrefixThenTheDefaultPathUncut)
         EXPECT_EQ(Evaluate("__import__('sys').path[1]"), "./python/lib");
         EXPECT_EQ(Evaluate("'' in __import__('sys').path or __import__('os').getcwd() in __import__('sys').path"), "False");
         EXPECT_EQ(Evaluate("any('tarn-not-ours' in p for p in __import__('sys').path)"), "False");
+        EXPECT_EQ(Evaluate("__import__('sys').getfilesystemencoding()"), "utf-8");
+        EXPECT_EQ(Evaluate("[p for p in __import__('sys').path if 'packages' in p]"), "[]");
         // The standard library stays importable behind the long entry.
         EXPECT_TRUE(ScriptHost::ImportPythonModule("json"));
         EXPECT_EQ(Evaluate("__import__('json').dumps([1])"), "[1]");
