@@ -194,7 +194,9 @@ TEST_F(ScriptHostTest, FailingAutoexecPrintsItsTracebackAndTheMenuStays)
             ASSERT_FALSE(text.empty());
             EXPECT_EQ(text.back(), c.lastLine);
             if (std::string(c.lastLine).rfind("SyntaxError", 0) != 0)
+            {
                 EXPECT_NE(std::find(text.begin(), text.end(), "Traceback (most recent call last):"), text.end());
+            }
         });
     }
 }
