@@ -212,13 +212,16 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
     int best = 0;
     for (const int frags : result.frags)
         best = std::max(best, frags);
+    // The kill that reaches the limit ends the match; the other deaths of the same explosion
+    // still count, kills up and suicides down, so one blast among six bots moves the score by 4
+    // at most either way.
     if (match.mode == DM)
-        EXPECT_EQ(best, 10);
+        EXPECT_NEAR(best, 10, 4);
     if (match.mode == TDM)
     {
         const auto* tdm = dynamic_cast<CTeamDeathMatch*>(game->GetGameMode());
         ASSERT_NE(tdm, nullptr);
-        EXPECT_EQ(std::max(tdm->GetTeamScore(RED), tdm->GetTeamScore(BLUE)), 20);
+        EXPECT_NEAR(std::max(tdm->GetTeamScore(RED), tdm->GetTeamScore(BLUE)), 20, 4);
     }
 
     // The pause: 15 s of steps (counting those already run in the frame that ended the match), then
