@@ -268,6 +268,25 @@ unsigned Controller::Move(const Vec3& disp, uint32_t activeGroups, float minDist
     const float up = disp.y > 0 ? disp.y : 0.0f;
     const float down = disp.y < 0 ? -disp.y : 0.0f;
 
+    // A walk that meets nothing at its own height needs no step up: the lifted walk would come
+    // back down to the same place, so the way down is only the move's own (two sweeps instead
+    // of three). Anything in the way takes the full lifted walk below.
+    if (hasSide && disp.y <= 0 && desc.stepOffset > 0)
+    {
+        if (!SlidePass(side, activeGroups, minDistance, mask, true, false, nullptr, nullptr, false))
+        {
+            const float sideY = position.y;
+            const bool landed = SlidePass(Vec3(0, -std::max(down, minDistance), 0), activeGroups, minDistance, mask,
+                                          false, false, nullptr, nullptr, true);
+            if (!landed)
+                position.y = sideY - down;
+            flags = landed ? COLLISION_DOWN : 0;
+            PlaceActor(false);
+            return flags;
+        }
+        position = start;
+    }
+
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         // The step offset lifts a walk that does not go up; a steep landing cancels it.
