@@ -13,6 +13,7 @@
 #include <OgreSceneNode.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -38,6 +39,26 @@ const int kWanderTries = 10;
 // Number of aim-sphere entities made, for unique names.
 int aimSphereCounter = 0;
 
+// Adds the scope's time to a sum when profiling is on.
+class LogicTimer
+{
+public:
+    explicit LogicTimer(double& sum) : sum(CPlayerBot::logicProfile.enabled ? &sum : nullptr)
+    {
+        if (this->sum)
+            start = std::chrono::steady_clock::now();
+    }
+    ~LogicTimer()
+    {
+        if (sum)
+            *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    double* sum;
+    std::chrono::steady_clock::time_point start;
+};
+
 CWorld* World()
 {
     CGame* game = CGame::getSingletonPtr();
@@ -61,6 +82,8 @@ bool Alive(const boost::shared_ptr<CPlayer>& p)
     return p && p->health > 0;
 }
 }
+
+CPlayerBot::LOGIC_PROFILE CPlayerBot::logicProfile;
 
 CPlayerBot::CPlayerBot(float stiffness, float gain, float noise, bool isStatic, bool instantAim)
     : aimNoise(noise), aimStiffness(stiffness), aimGain(gain), graph(WorldOf(), team), isStatic(isStatic),
@@ -162,9 +185,19 @@ void CPlayerBot::Update(float dt)
         return;
     }
     if (thinkTimer.Advance(dt))
+    {
+        LogicTimer timer(logicProfile.thinkSeconds);
+        ++logicProfile.thinks;
         Think();
-    UpdateAim(dt);
-    FollowPath(dt);
+    }
+    {
+        LogicTimer timer(logicProfile.aimSeconds);
+        UpdateAim(dt);
+    }
+    {
+        LogicTimer timer(logicProfile.followSeconds);
+        FollowPath(dt);
+    }
     firedLastStep = (inputFlags & FIRE) != 0;
     CPlayer::Update(dt);
 }
@@ -514,6 +547,7 @@ bool CPlayerBot::PlanPath(CSquare* start, CSquare* goal)
     }
     float cost = 0;
     solved.clear();
+    ++logicProfile.searches;
     if (pathFinder->Solve(start, goal, &solved, &cost) != pathsearch::PathSearcher::SOLVED)
         return false;
     goalSquare = goal;

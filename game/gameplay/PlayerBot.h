@@ -81,6 +81,15 @@ public:
     bool FiredLastStep() const { return firedLastStep; }
     Ogre::SceneNode* GetAimSphereNode() const { return aimNode; }
 
+    // Time spent in the bots' own logic (benchmarks); off unless enabled.
+    struct LOGIC_PROFILE
+    {
+        bool enabled = false;
+        double thinkSeconds = 0, aimSeconds = 0, followSeconds = 0;
+        long thinks = 0, searches = 0;
+    };
+    static LOGIC_PROFILE logicProfile;
+
     IntervalTimer thinkTimer{0.2f, -1, false};
     Ogre::Vector3 aimVelocity = Ogre::Vector3::ZERO;
     Ogre::Vector3 aimWobble = Ogre::Vector3::ZERO;
