@@ -32,7 +32,7 @@ void Keep(const std::string& shot, const std::string& name)
 struct BOT_STATE
 {
     Ogre::Vector3 position, aim, nearestEnemy;
-    bool alive = false, hasTarget = false;
+    bool alive = false, hasTarget = false, grounded = false;
     float floor = 0;
 };
 }
@@ -92,6 +92,7 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
                     s.position = bot->GetFeetPosition();
                     s.aim = bot->GetAimPoint();
                     s.alive = bot->IsAlive();
+                    s.grounded = (bot->collisionFlags & phys::COLLISION_DOWN) != 0;
                     s.hasTarget = bool(bot->GetTarget());
                     if (s.hasTarget)
                         s.nearestEnemy = bot->GetTarget()->GetPosition();
@@ -118,8 +119,10 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
     {
         if (!s.alive)
             continue;
-        // Feet on the surface of their square (a ramp's surface point is its middle height).
-        EXPECT_NEAR(s.position.y, s.floor, 5.5f);
+        // Feet on the surface of their square when on the ground (a ramp's surface point is its
+        // middle height); a bot may be in the air off a jump pad.
+        if (s.grounded)
+            EXPECT_NEAR(s.position.y, s.floor, 5.5f);
         if (s.hasTarget)
             EXPECT_LT(s.aim.distance(s.nearestEnemy), 25.0f);
     }

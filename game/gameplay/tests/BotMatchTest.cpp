@@ -84,6 +84,18 @@ size_t CountSceneEntities(Ogre::SceneManager* sceneManager)
     return count;
 }
 
+// The highest team score any notice of the match carried.
+struct ScoreWatch : NetworkListener
+{
+    void OnNotify(const std::string& what, CPlayer*, int) override
+    {
+        const auto* tdm = dynamic_cast<CTeamDeathMatch*>(CGame::getSingleton().GetGameMode());
+        if (what == "TeamScore" && tdm)
+            best = std::max(best, std::max(tdm->GetTeamScore(RED), tdm->GetTeamScore(BLUE)));
+    }
+    int best = 0;
+};
+
 // How a match went, per bot in the order they joined.
 struct RESULT
 {
@@ -94,6 +106,7 @@ struct RESULT
     std::vector<bool> fired, leftSpawn;
     bool finite = true;
     std::string firstNonFinite;
+    int bestTeamScore = 0;
 };
 
 class BotMatch : public PlayerGameTest
@@ -159,9 +172,13 @@ protected:
             }
         };
         game->AddEntity(probe);
+        ScoreWatch scores;
+        game->network->listener = &scores;
         const int maxFrames = 15 * 60 * 1000 / 120 + 100;
         for (int i = 0; i < maxFrames && !game->endOfGame; ++i)
             FrameAfter(120);
+        game->network->listener = &record;
+        result.bestTeamScore = scores.best;
         result.matchTime = game->GetMatchTime();
         result.endedByLimit = game->endOfGame && result.matchTime < game->timeLimit * 60.0f;
         for (const auto& bot : bots)
@@ -222,6 +239,8 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
         const auto* tdm = dynamic_cast<CTeamDeathMatch*>(game->GetGameMode());
         ASSERT_NE(tdm, nullptr);
         EXPECT_NEAR(std::max(tdm->GetTeamScore(RED), tdm->GetTeamScore(BLUE)), 20, 4);
+        // Scores move by one: some notice carried the limit itself.
+        EXPECT_GE(result.bestTeamScore, 20);
     }
 
     // The pause: 15 s of steps (counting those already run in the frame that ended the match), then
