@@ -4,6 +4,8 @@
 #include "PlayerRig.h"
 
 #include <Ogre.h>
+#include <OgreCompositorManager.h>
+#include <OgreHighLevelGpuProgramManager.h>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,51 @@ TEST(ModelSheet, TintableMaterialsFollowTheConvention)
             EXPECT_EQ(glow->constType, Ogre::GCT_FLOAT1) << tech;
         }
     }
+}
+
+// Light maps bake every surface that carries a second coordinate set through its material's "Bake"
+// technique and show the page through the lit look's program; a material without either would stay
+// black on its page or unlit in the game.
+TEST(ModelSheet, LightMappedMaterialsBakeAndBlend)
+{
+    Engine engine;
+    ASSERT_TRUE(engine.Start()) << "no render system";
+    auto& materials = Ogre::MaterialManager::getSingleton();
+    std::set<std::string> names = {"World/Floor", "World/Walls", "World/Border"};
+    Ogre::StringVectorPtr meshes = Ogre::ResourceGroupManager::getSingleton().findResourceNames("Blocks", "*.mesh");
+    ASSERT_FALSE(meshes->empty());
+    for (const std::string& mesh : *meshes)
+    {
+        for (Ogre::SubMesh* sm : Ogre::MeshManager::getSingleton().load(mesh, "Blocks")->getSubMeshes())
+        {
+            Ogre::VertexData* data = sm->useSharedVertices ? sm->parent->sharedVertexData : sm->vertexData;
+            if (data->vertexDeclaration->findElementBySemantic(Ogre::VES_TEXTURE_COORDINATES, 1))
+                names.insert(sm->getMaterialName());
+        }
+    }
+    EXPECT_GT(names.size(), 20u);
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        Ogre::MaterialPtr m = materials.getByName(name);
+        ASSERT_TRUE(m);
+        m->load();
+        bool bake = false;
+        for (Ogre::Technique* t : m->getTechniques())
+            bake |= t->getSchemeName() == "Bake" && t->getNumPasses() && t->getPass(0)->hasVertexProgram();
+        EXPECT_TRUE(bake);
+        Ogre::Technique* lit = m->getTechnique("Default");
+        ASSERT_TRUE(lit && lit->getNumPasses());
+        ASSERT_TRUE(lit->getPass(0)->hasFragmentProgram());
+        EXPECT_EQ(lit->getPass(0)->getFragmentProgramName(), "ColorBlend");
+    }
+    // The programs the baked materials switch to and the page compositor's pieces exist.
+    for (const char* program : {"ColorBlend", "ShadowColorBlend", "Tarn/BakeVP", "Tarn/BakeFP"})
+        EXPECT_TRUE(Ogre::HighLevelGpuProgramManager::getSingleton().getByName(program, Ogre::RGN_AUTODETECT))
+            << program;
+    for (const char* compositor : {"RenderQuad", "FillInvalidPixelsExpand", "BoxBlur"})
+        EXPECT_TRUE(Ogre::CompositorManager::getSingleton().getByName(compositor, Ogre::RGN_AUTODETECT)) << compositor;
+    EXPECT_TRUE(materials.getByName("TextureCompositor/RenderQuad"));
 }
 
 TEST(ModelSheet, RendersPlayersWeaponsBlocksAndItems)
