@@ -612,3 +612,83 @@ TEST_F(WeaponProjectileTest, RocketsAndBallsNeverPassAThinWall)
             EXPECT_LT(furthest, 60.0f);   // the wall square starts at x = 60
         }
 }
+
+namespace
+{
+class WeaponReplayTest : public WeaponGameTest
+{
+protected:
+    // A scripted barrage of every kind from a fixed seed; the transcript of explosions (step and
+    // position, bit for bit) and of every Damage call.
+    std::string Barrage()
+    {
+        game->random.Seed(777);
+        notifyLog.notices.clear();
+        effectLog.effects.clear();
+        TextMap map(12, 12);
+        map.Put(6, 6, "Big Wall Style 1");
+        map.Put(3, 8, "Box Style 3");
+        Arena(map);
+        auto shooter = Dummy(SquareCentre(2, 2));
+        auto a = Dummy(SquareCentre(4, 6));
+        auto b = Dummy(SquareCentre(7, 3));
+        a->SetGodMode(true);
+        b->SetGodMode(true);
+        Steps(70);
+        struct SHOT
+        {
+            int weapon;
+            unsigned keys;
+            CPlayer* target;
+        };
+        const SHOT shots[] = {{ROCKET_LAUNCHER, FIRE, a.get()},  {SHOCK_RIFLE, ALT_FIRE, b.get()},
+                              {BANANA_COCKTAIL, FIRE, a.get()},  {BANANA_COCKTAIL, ALT_FIRE, b.get()},
+                              {COCO_FLASH, ALT_FIRE, a.get()},   {MACHINE_GUN, FIRE, b.get()},
+                              {SHOTGUN, FIRE, a.get()},          {SHOCK_RIFLE, FIRE, b.get()},
+                              {ROCKET_LAUNCHER, FIRE, b.get()},  {COCO_FLASH, FIRE, b.get()}};
+        for (const SHOT& s : shots)
+        {
+            Give(*shooter, s.weapon);
+            AimAt(*shooter, s.target->GetPosition() + Ogre::Vector3(0, 4, 0));
+            Hold(*shooter, s.keys, 1);
+            Hold(*shooter, s.keys, s.weapon == BANANA_COCKTAIL ? 40 : 1);
+            Hold(*shooter, 0, 120);
+        }
+        Steps(400);
+        std::string out;
+        char line[256];
+        for (const auto& e : effectLog.effects)
+            if (e.what.find("Explosion") != std::string::npos)
+            {
+                std::snprintf(line, sizeof(line), "%s %a %a %a\n", e.what.c_str(), e.position.x, e.position.y,
+                              e.position.z);
+                out += line;
+            }
+        for (const auto& n : notifyLog.Of("ProjectileExploded"))
+        {
+            std::snprintf(line, sizeof(line), "exploded %d at %a\n", n.value, n.time);
+            out += line;
+        }
+        for (const auto* d : {shooter.get(), a.get(), b.get()})
+            for (const auto& h : d->hits)
+            {
+                std::snprintf(line, sizeof(line), "hit %d type %d at %a\n", h.amount, h.type, h.time);
+                out += line;
+            }
+        return out;
+    }
+};
+}
+
+TEST_F(WeaponReplayTest, TheSameSeedGivesTheSameBarrage)
+{
+    const std::string first = Barrage();
+    TearDown();
+    SetUp();
+    const std::string second = Barrage();
+    EXPECT_EQ(first, second);
+    // Every kind exploded, and damage was dealt.
+    for (const char* kind : {"Explosion", "BananaExplosion", "FlashExplosion"})
+        EXPECT_NE(first.find(std::string(kind) + " "), std::string::npos) << kind << "\n" << first;
+    EXPECT_NE(first.find("hit "), std::string::npos);
+}
