@@ -82,6 +82,22 @@ struct LayoutBox
 
 struct DocumentData;
 
+// A text node's words as the last layout measured them, kept while its text and font stay.
+struct TextCache
+{
+    struct Piece
+    {
+        int kind;
+        std::string text;
+        float width;
+        bool breakable;
+    };
+    FontHandle* font = nullptr;
+    int whiteSpace = -1;
+    std::string text;
+    std::vector<Piece> pieces;
+};
+
 struct ElementData
 {
     Element* self = nullptr;
@@ -105,6 +121,7 @@ struct ElementData
     LayoutBox box;
     std::vector<Rect> fragments;      // inline elements: one rectangle per line
     std::vector<TextRun> runs;        // text nodes and text fields
+    TextCache textCache;              // text nodes
     float scrollTop = 0;
     float scrollHeight = 0;
     bool scrollbar = false;

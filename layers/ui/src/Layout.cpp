@@ -483,7 +483,31 @@ private:
         items.push_back(close);
     }
 
+    // Words of a text node, measured again only when its text, font or white space changed.
     static void CollectText(Element* e, std::vector<Item>& items)
+    {
+        ElementData& d = e->Data();
+        TextCache& cache = d.textCache;
+        if (cache.font != d.style.font || cache.whiteSpace != (int)d.style.whiteSpace || cache.text != d.text)
+        {
+            std::vector<Item> fresh;
+            SplitText(e, fresh);
+            cache.font = d.style.font;
+            cache.whiteSpace = (int)d.style.whiteSpace;
+            cache.text = d.text;
+            cache.pieces.clear();
+            for (const Item& item : fresh)
+                cache.pieces.push_back({(int)item.kind, item.text, item.width, item.breakable});
+        }
+        for (const TextCache::Piece& piece : cache.pieces)
+        {
+            Item item{(Item::Kind)piece.kind, e, piece.text, piece.width};
+            item.breakable = piece.breakable;
+            items.push_back(item);
+        }
+    }
+
+    static void SplitText(Element* e, std::vector<Item>& items)
     {
         const ComputedStyle& s = e->Data().style;
         FontHandle* font = s.font;
