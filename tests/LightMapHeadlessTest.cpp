@@ -2,6 +2,7 @@
 // default answer, state changes during the light-map work, relighting from the voxel volume, and the
 // dedicated server that bakes nothing.
 #include "HeadlessGame.h"
+#include "LoadStepNames.h"
 
 #include "gameplay/Items.h"
 #include "presentation/UserInterface.h"
@@ -16,15 +17,6 @@
 
 namespace
 {
-std::string StepNames(const std::vector<LOAD_STEP>& steps)
-{
-    static const char* names[] = {"WAIT", "?", "LOAD", "PREPARE", "BAKE", "VOXEL", "SAVE", "GEOMETRY", "MINIMAP", "FINISH"};
-    std::string text;
-    for (LOAD_STEP s : steps)
-        text += std::string(text.empty() ? "" : " ") + (s >= 0 && s <= 9 ? names[s] : "?");
-    return text;
-}
-
 int CountCaches(const std::filesystem::path& dir)
 {
     int n = 0;

@@ -1,6 +1,7 @@
 // LightMapWindowTest.cpp: light maps in a real window on a virtual display - the first visit to a map
 // bakes and caches them, the second binds the cache; the baked shadows fall where the physics says
 // the light is blocked; pictures of the lit arenas are kept for people to look at.
+#include "LoadStepNames.h"
 #include "TestRunDirectory.h"
 
 #include "app/EntryPoint.h"
@@ -153,15 +154,6 @@ public:
     bool ok = false;
     bool entered = false;
 };
-
-std::string StepNames(const std::vector<LOAD_STEP>& steps)
-{
-    static const char* names[] = {"WAIT", "?", "LOAD", "PREPARE", "BAKE", "VOXEL", "SAVE", "GEOMETRY", "MINIMAP", "FINISH"};
-    std::string text;
-    for (LOAD_STEP s : steps)
-        text += std::string(text.empty() ? "" : " ") + (s >= 0 && s <= 9 ? names[s] : "?");
-    return text;
-}
 
 int CountResources(Ogre::ResourceManager& manager)
 {

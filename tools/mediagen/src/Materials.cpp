@@ -209,52 +209,34 @@ void main()
 }
 )";
 
-// Texels no surface reached (alpha 0) take the mean of their reached neighbours, one ring per pass.
-const char* FillFragment = R"(#version 120
+// The page's clean-up passes. With FILL, texels no surface reached (alpha 0) take the mean of their
+// reached neighbours, one ring per pass; without, a 3 x 3 box blur of the reached texels, leaving the
+// unreached ones unreached.
+const char* PageFilterFragment = R"(#version 120
 uniform sampler2D page;
 uniform vec4 texelSize;
 varying vec2 uv;
 void main()
 {
     vec4 centre = texture2D(page, uv);
+    vec4 sum = vec4(0.0);
+    for (int y = -1; y <= 1; ++y)
+    {
+        for (int x = -1; x <= 1; ++x)
+        {
+            vec4 n = texture2D(page, uv + vec2(float(x), float(y)) * texelSize.xy);
+            if (n.a > 0.0)
+                sum += vec4(n.rgb, 1.0);
+        }
+    }
+#ifdef FILL
     if (centre.a > 0.0)
-    {
         gl_FragColor = centre;
-        return;
-    }
-    vec4 sum = vec4(0.0);
-    for (int y = -1; y <= 1; ++y)
-    {
-        for (int x = -1; x <= 1; ++x)
-        {
-            vec4 n = texture2D(page, uv + vec2(float(x), float(y)) * texelSize.xy);
-            if (n.a > 0.0)
-                sum += vec4(n.rgb, 1.0);
-        }
-    }
-    gl_FragColor = sum.a > 0.0 ? vec4(sum.rgb / sum.a, 1.0) : vec4(0.0);
-}
-)";
-
-// A 3 x 3 box blur of the reached texels; unreached ones stay unreached.
-const char* BoxBlurFragment = R"(#version 120
-uniform sampler2D page;
-uniform vec4 texelSize;
-varying vec2 uv;
-void main()
-{
-    vec4 centre = texture2D(page, uv);
-    vec4 sum = vec4(0.0);
-    for (int y = -1; y <= 1; ++y)
-    {
-        for (int x = -1; x <= 1; ++x)
-        {
-            vec4 n = texture2D(page, uv + vec2(float(x), float(y)) * texelSize.xy);
-            if (n.a > 0.0)
-                sum += vec4(n.rgb, 1.0);
-        }
-    }
+    else
+        gl_FragColor = sum.a > 0.0 ? vec4(sum.rgb / sum.a, 1.0) : vec4(0.0);
+#else
     gl_FragColor = sum.a > 0.0 ? vec4(sum.rgb / sum.a, centre.a) : centre;
+#endif
 }
 )";
 
@@ -306,8 +288,9 @@ std::string CompositorProgramScript()
     s << "vertex_program Tarn/QuadVP glsl\n{\n    source tarn_quad.vert\n    default_params\n    {\n"
          "        param_named_auto worldViewProj worldviewproj_matrix\n    }\n}\n\n";
     for (const char* name : {"Fill", "BoxBlur"})
-        s << "fragment_program Tarn/" << name << "FP glsl\n{\n    source tarn_" << (std::string(name) == "Fill" ? "fill" : "boxblur")
-          << ".frag\n    default_params\n    {\n        param_named page int 0\n"
+        s << "fragment_program Tarn/" << name << "FP glsl\n{\n    source tarn_pagefilter.frag\n"
+          << (std::string(name) == "Fill" ? "    preprocessor_defines FILL\n" : "")
+          << "    default_params\n    {\n        param_named page int 0\n"
              "        param_named_auto texelSize inverse_texture_size 0\n    }\n}\n\n";
     return s.str();
 }
@@ -500,8 +483,7 @@ void GenerateMaterials(Output& out)
 
     // The light-map page compositor.
     out.Text("materials/tarn_quad.vert", QuadVertex);
-    out.Text("materials/tarn_fill.frag", FillFragment);
-    out.Text("materials/tarn_boxblur.frag", BoxBlurFragment);
+    out.Text("materials/tarn_pagefilter.frag", PageFilterFragment);
     out.Script("materials/lightmaps.program", CompositorProgramScript());
     out.Script("materials/lightmaps.material",
                "// The page as it is: the compositor sets the source texture on the unit.\n"
