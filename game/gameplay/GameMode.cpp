@@ -5,6 +5,7 @@
 #include "gameplay/Flag.h"
 #include "gameplay/Player.h"
 #include "network/Network.h"
+#include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
 
 #include <OgreOverlayElement.h>
@@ -165,11 +166,212 @@ void CTeamDeathMatch::UpdateScores()
     SetHudCaption("TDMScore/BlueScore/Text", std::to_string(blueScore));
 }
 
+CCaptureTheFlag::~CCaptureTheFlag()
+{
+    redFlag.reset();
+    blueFlag.reset();
+}
+
+boost::shared_ptr<CFlag> CCaptureTheFlag::GetFlag(int teamIndex) const
+{
+    return teamIndex == 0 ? redFlag.lock() : teamIndex == 1 ? blueFlag.lock() : boost::shared_ptr<CFlag>();
+}
+
+IntervalTimer& CCaptureTheFlag::ReturnTimer(const CFlag* flag)
+{
+    return flag->GetTeamIndex() == 0 ? redReturn : blueReturn;
+}
+
 void CCaptureTheFlag::CreateEntities()
 {
     CGame* game = CGame::getSingletonPtr();
     if (!game)
         return;
-    game->AddEntity(new CFlag(1));
-    game->AddEntity(new CFlag(0));
+    blueFlag = boost::static_pointer_cast<CFlag>(game->AddEntity(new CFlag(1)));
+    redFlag = boost::static_pointer_cast<CFlag>(game->AddEntity(new CFlag(0)));
+}
+
+void CCaptureTheFlag::Reset()
+{
+    redCaptures = 0;
+    blueCaptures = 0;
+    // A timer left running would announce the return of a flag already home.
+    redReturn.repeatsLeft = 0;
+    blueReturn.repeatsLeft = 0;
+    if (boost::shared_ptr<CFlag> flag = blueFlag.lock())
+        flag->Return(false);
+    if (boost::shared_ptr<CFlag> flag = redFlag.lock())
+        flag->Return(false);
+    UpdateScores();
+}
+
+void CCaptureTheFlag::CheckLimits()
+{
+    CGame* game = CGame::getSingletonPtr();
+    if (game && game->captureLimit > 0 && (redCaptures >= game->captureLimit || blueCaptures >= game->captureLimit))
+        game->SetEndOfGame(true);
+}
+
+void CCaptureTheFlag::OnFlagTouched(CPlayer* player, CFlag* flag)
+{
+    if (!player || !flag || flag->GetCarrier() || player->health <= 0)
+        return;
+    if ((player->team == RED && flag->GetTeamIndex() == 1) || (player->team == BLUE && flag->GetTeamIndex() == 0))
+        TakeFlag(player, flag);
+    else if (!flag->IsAtBase())
+        ReturnFlag(player, flag);
+    else if (boost::shared_ptr<CFlag> carried = player->GetCarriedFlag())
+        CaptureFlag(player, carried.get());
+}
+
+namespace
+{
+void Announce(const std::string& message)
+{
+    if (CNetwork* network = CNetwork::getSingletonPtr())
+        network->SendConsoleMessage(message, true, true);
+}
+}
+
+void CCaptureTheFlag::TakeFlag(CPlayer* player, CFlag* flag)
+{
+    ReturnTimer(flag).repeatsLeft = 0;
+    flag->Take(player);
+    Announce(player->GetColoredName() + " has taken the " + CFlag::GetDisplayName(flag->GetTeamIndex()));
+    UpdateFlagStatus();
+}
+
+void CCaptureTheFlag::DropFlag(CPlayer* player, CFlag* flag)
+{
+    IntervalTimer& timer = ReturnTimer(flag);
+    timer.elapsed = 0;
+    timer.repeatsLeft = 1;
+    flag->Drop();
+    Announce(player->GetColoredName() + " dropped the " + CFlag::GetDisplayName(flag->GetTeamIndex()));
+    UpdateFlagStatus();
+}
+
+void CCaptureTheFlag::ReturnFlag(CPlayer* player, CFlag* flag)
+{
+    ReturnTimer(flag).repeatsLeft = 0;
+    flag->Return(true);
+    if (player)
+        Announce(player->GetColoredName() + " returned the " + CFlag::GetDisplayName(flag->GetTeamIndex()));
+    else
+        Announce("The " + CFlag::GetDisplayName(flag->GetTeamIndex()) + " was returned automatically");
+    UpdateFlagStatus();
+}
+
+void CCaptureTheFlag::CaptureFlag(CPlayer* player, CFlag* carried)
+{
+    const int carriedTeam = carried->GetTeamIndex();
+    if (CSound* sound = CSound::getSingletonPtr())
+        sound->PlayEvent(carriedTeam == 1 ? 7 : 43);
+    if (player->team == RED)
+        ++redCaptures;
+    else
+        ++blueCaptures;
+    UpdateScores();
+    if (CNetwork* network = CNetwork::getSingletonPtr())
+        network->NotifyTeamScore();
+    if (!IsNetworkClient())
+        CheckLimits();
+    if (boost::shared_ptr<CFlag> flag = redFlag.lock())
+        flag->Return(false);
+    if (boost::shared_ptr<CFlag> flag = blueFlag.lock())
+        flag->Return(false);
+    Announce(player->GetColoredName() + " captured the " + CFlag::GetDisplayName(carriedTeam));
+    UpdateFlagStatus();
+}
+
+void CCaptureTheFlag::OnKill(CPlayer* killer, CPlayer* victim, int damageType)
+{
+    CGameMode::OnKill(killer, victim, damageType);
+    if (IsNetworkClient() || !victim)
+        return;
+    if (boost::shared_ptr<CFlag> flag = victim->GetCarriedFlag())
+        DropFlag(victim, flag.get());
+}
+
+void CCaptureTheFlag::OnPlayerLeaving(CPlayer* player)
+{
+    if (IsNetworkClient() || !player)
+        return;
+    if (boost::shared_ptr<CFlag> flag = player->GetCarriedFlag())
+        DropFlag(player, flag.get());
+}
+
+void CCaptureTheFlag::Update(float dt)
+{
+    if (blinkTimer.Advance(dt))
+        BlinkFlagStatus();
+    if (redReturn.Advance(dt))
+        if (boost::shared_ptr<CFlag> flag = redFlag.lock())
+            ReturnFlag(nullptr, flag.get());
+    if (blueReturn.Advance(dt))
+        if (boost::shared_ptr<CFlag> flag = blueFlag.lock())
+            ReturnFlag(nullptr, flag.get());
+}
+
+void CCaptureTheFlag::RefreshHud()
+{
+    UpdateScores();
+    UpdateFlagStatus();
+}
+
+void CCaptureTheFlag::SetTeamScores(int red, int blue)
+{
+    redCaptures = red;
+    blueCaptures = blue;
+    UpdateScores();
+}
+
+void CCaptureTheFlag::UpdateScores()
+{
+    if (IsDedicated())
+        return;
+    SetHudCaption("FlagStatus/RedScore/Text", std::to_string(redCaptures));
+    SetHudCaption("FlagStatus/BlueScore/Text", std::to_string(blueCaptures));
+}
+
+void CCaptureTheFlag::UpdateFlagStatus()
+{
+    static const char* const elements[] = {"FlagStatus/RedFlag/Taken", "FlagStatus/RedFlag/Dropped",
+                                           "FlagStatus/BlueFlag/Taken", "FlagStatus/BlueFlag/Dropped"};
+    for (const char* element : elements)
+        SetHudVisible(element, false);
+    for (int team = 0; team < 2; ++team)
+    {
+        const boost::shared_ptr<CFlag> flag = GetFlag(team);
+        if (!flag)
+            continue;
+        const std::string base = team == 0 ? "FlagStatus/RedFlag/" : "FlagStatus/BlueFlag/";
+        if (flag->GetCarrier())
+            SetHudVisible(base + "Taken", true);
+        else if (!flag->IsAtBase())
+            SetHudVisible(base + "Dropped", true);
+    }
+}
+
+void CCaptureTheFlag::BlinkFlagStatus()
+{
+    blinkOn = !blinkOn;
+    for (const char* base : {"FlagStatus/RedFlag/", "FlagStatus/BlueFlag/"})
+    {
+        SetHudTop(std::string(base) + "Dropped", -25);
+        SetHudBox(std::string(base) + "Taken", -25, -25, 50, 50);
+    }
+    if (!blinkOn)
+        return;
+    for (int team = 0; team < 2; ++team)
+    {
+        const boost::shared_ptr<CFlag> flag = GetFlag(team);
+        if (!flag)
+            continue;
+        const std::string base = team == 0 ? "FlagStatus/RedFlag/" : "FlagStatus/BlueFlag/";
+        if (flag->GetCarrier())
+            SetHudBox(base + "Taken", -35, -35, 70, 70);
+        else if (!flag->IsAtBase())
+            SetHudTop(base + "Dropped", 0);
+    }
 }

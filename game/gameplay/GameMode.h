@@ -2,6 +2,10 @@
 #pragma once
 
 #include "app/GameEnums.h"
+#include "app/IntervalTimer.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <map>
 #include <string>
@@ -73,12 +77,54 @@ private:
     std::map<std::string, HUD_ELEMENT> hud;
 };
 
+// Each team's flag on its base: take the enemy's, carry it home and touch your own standing flag to
+// score. A dropped flag returns when a team mate of its owners touches it or after 15 s.
 class CCaptureTheFlag : public CGameMode
 {
 public:
     CCaptureTheFlag() : CGameMode(CTF) {}
+    ~CCaptureTheFlag() override;
+
+    // Captures to 0 and both flags home without a word; the return timers stop.
+    void Reset() override;
     // The blue flag, then the red one.
     void CreateEntities() override;
+    void CheckLimits() override;
+    void OnFlagTouched(CPlayer* player, CFlag* flag) override;
+    // The kill first, then the victim's flag falls (not on a network client).
+    void OnKill(CPlayer* killer, CPlayer* victim, int damageType) override;
+    // A carrier leaving the match drops its flag under the rules: message and return timer.
+    void OnPlayerLeaving(CPlayer* player) override;
+    // The icons' blink, then the red and the blue flag's automatic return.
+    void Update(float dt) override;
+    void RefreshHud() override;
+
+    int GetTeamScore(int team) const { return team == RED ? redCaptures : blueCaptures; }
+    void SetTeamScores(int red, int blue);
+    void UpdateScores();
+    void UpdateFlagStatus();
+    void BlinkFlagStatus();
+
+    void TakeFlag(CPlayer* player, CFlag* flag);
+    void DropFlag(CPlayer* player, CFlag* flag);
+    void ReturnFlag(CPlayer* player, CFlag* flag);
+    void CaptureFlag(CPlayer* player, CFlag* carried);
+
+    // 0 red, 1 blue; null when the flag does not exist.
+    boost::shared_ptr<CFlag> GetFlag(int teamIndex) const;
+    const IntervalTimer& GetReturnTimer(int teamIndex) const { return teamIndex == 0 ? redReturn : blueReturn; }
+
+private:
+    IntervalTimer& ReturnTimer(const CFlag* flag);
+
+    IntervalTimer redReturn{15.0f, 0, false};
+    IntervalTimer blueReturn{15.0f, 0, false};
+    boost::weak_ptr<CFlag> redFlag;
+    boost::weak_ptr<CFlag> blueFlag;
+    int redCaptures = 0;
+    int blueCaptures = 0;
+    IntervalTimer blinkTimer{0.5f, -1, false};
+    bool blinkOn = false;
 };
 
 // Every player for himself; the kill that brings the killer to the frag limit ends the match.

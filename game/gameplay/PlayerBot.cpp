@@ -2,6 +2,7 @@
 #include "gameplay/PlayerBot.h"
 
 #include "app/Game.h"
+#include "gameplay/Flag.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Items.h"
 #include "world/Square.h"
@@ -374,9 +375,34 @@ void CPlayerBot::PlanGoal()
         Wander(start);
         return;
     }
-    // Capture the flag: the flags' rules come with their mode; until then a bot fights and wanders.
+    // Capture the flag: the own and the enemy flag by side; a side without a flag skips its steps.
+    const auto* rules = static_cast<CCaptureTheFlag*>(game->GetGameMode());
+    const boost::shared_ptr<CFlag> own = rules->GetFlag(team == RED ? 0 : team == BLUE ? 1 : -1);
+    const boost::shared_ptr<CFlag> enemy = rules->GetFlag(team == RED ? 1 : team == BLUE ? 0 : -1);
+    if (GetCarriedFlag() && own)
+    {
+        goalKind = own->IsAtBase() ? GOAL_CAPTURE : own->GetCarrier() ? GOAL_CHASE : GOAL_OWN_FLAG;
+        if (GoToPoint(start, own->GetCenterPosition()))
+            return;
+    }
     if (ChaseTarget(start))
         return;
+    if (own && enemy && !own->IsAtBase())
+    {
+        goalKind = GOAL_OWN_FLAG;
+        const Ogre::Vector3 p = GetPosition();
+        const Ogre::Vector3 o = own->GetCenterPosition(), e = enemy->GetCenterPosition();
+        if (Ogre::Vector2(o.x - p.x, o.z - p.z).squaredLength() < Ogre::Vector2(e.x - p.x, e.z - p.z).squaredLength() &&
+            GoToPoint(start, o))
+            return;
+    }
+    if (enemy)
+    {
+        const boost::shared_ptr<CPlayer> carrier = enemy->GetCarrier();
+        goalKind = carrier && carrier->IsAlive() && carrier->team == team ? GOAL_ESCORT : GOAL_ENEMY_FLAG;
+        if (GoToPoint(start, enemy->GetCenterPosition()))
+            return;
+    }
     Wander(start);
 }
 

@@ -51,8 +51,12 @@ std::vector<MATCH> AllMatches()
                                 "dm-ship", "dm-tikra", "fun-banana", "fun-tetris-duel", "fun-tetris-solo"};
     std::vector<MATCH> matches;
     for (const char* map : maps)
+    {
         for (const int mode : {DM, TDM})
             matches.push_back({map, mode});
+        if (std::string(map).compare(0, 4, "ctf-") == 0)
+            matches.push_back({map, CTF});
+    }
     return matches;
 }
 
@@ -241,6 +245,12 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
         EXPECT_NEAR(std::max(tdm->GetTeamScore(RED), tdm->GetTeamScore(BLUE)), 20, 4);
         // Scores move by one: some notice carried the limit itself.
         EXPECT_GE(result.bestTeamScore, 20);
+    }
+    if (match.mode == CTF)
+    {
+        const auto* ctf = dynamic_cast<CCaptureTheFlag*>(game->GetGameMode());
+        ASSERT_NE(ctf, nullptr);
+        EXPECT_EQ(std::max(ctf->GetTeamScore(RED), ctf->GetTeamScore(BLUE)), 2);
     }
 
     // The pause: 15 s of steps (counting those already run in the frame that ended the match), then

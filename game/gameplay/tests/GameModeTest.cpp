@@ -3,6 +3,7 @@
 #include "PlayerTestSupport.h"
 #include "PlayerTestWeapon.h"
 
+#include "gameplay/Flag.h"
 #include "gameplay/GameMode.h"
 #include "presentation/UserInterface.h"
 #include "world/World.h"
@@ -227,4 +228,138 @@ TEST_F(GameModeTest, TeamScoreCaptionsOutsideTheDedicatedServer)
     ASSERT_EQ(Tdm().GetHud().count("TDMScore/RedScore/Text"), 1u);
     EXPECT_EQ(Tdm().GetHud().at("TDMScore/RedScore/Text").caption, "12");
     EXPECT_EQ(Tdm().GetHud().at("TDMScore/BlueScore/Text").caption, "-3");
+}
+
+// Capture the flag on a shipped map, one scripted sequence: take, a carrier killed (kill message,
+// then the drop), the automatic return 15 s later to the step, a team mate's return, captures with
+// their sound events and silent returns, the capture limit, touches that change nothing, a reset
+// that stops the return timers, a carrier leaving the match, and a client whose kills drop nothing.
+TEST_F(GameModeTest, CaptureTheFlagSequence)
+{
+    PlayShipped("ctf-ruins", CTF);
+    auto* ctf = dynamic_cast<CCaptureTheFlag*>(game->GetGameMode());
+    ASSERT_NE(ctf, nullptr);
+    boost::shared_ptr<CFlag> red = ctf->GetFlag(0), blue = ctf->GetFlag(1);
+    ASSERT_TRUE(red && blue);
+    ASSERT_TRUE(red->IsAtBase() && blue->IsAtBase());
+    game->captureLimit = 5;
+    auto r = Named("Rudd", 1, RED);
+    auto b = Named("Blake", 3, BLUE);
+    auto mate = Named("Bea", 5, BLUE);
+    Steps(2);
+    Console();
+    auto lastLines = [this](size_t n) {
+        const std::vector<std::string> all = Console();
+        return std::vector<std::string>(all.end() - std::min(n, all.size()), all.end());
+    };
+
+    // Blake takes the red flag; Rudd touching his own flag at base without carrying does nothing.
+    b->OnTouchFlag(red.get());
+    EXPECT_EQ(red->GetCarrier(), b);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>({"Blake has taken the red flag"}));
+    r->OnTouchFlag(red.get());   // carried: nobody can touch it
+    EXPECT_EQ(red->GetCarrier(), b);
+    EXPECT_EQ(Console().size(), consoleLog.size());
+
+    // Killing the carrier: the kill first, then the drop; the flag is back exactly 15 s later.
+    r->spawnProtection.repeatsLeft = 0;
+    b->spawnProtection.repeatsLeft = 0;
+    b->Damage(500, DAMAGE_SHOTGUN, Ogre::Vector3::UNIT_Z, r.get());
+    EXPECT_EQ(lastLines(2), std::vector<std::string>({"Rudd killed Blake with Shotgun", "Blake dropped the red flag"}));
+    EXPECT_FALSE(red->GetCarrier());
+    EXPECT_FALSE(red->IsAtBase());
+    EXPECT_TRUE(ctf->GetHud().at("FlagStatus/RedFlag/Dropped").visible);
+    b->OnTouchFlag(red.get());   // dead: nothing
+    EXPECT_FALSE(red->GetCarrier());
+    int steps = 0;
+    while (!red->IsAtBase() && steps < 2000)
+    {
+        FrameAfter(15);
+        ++steps;
+    }
+    EXPECT_NEAR(steps * 0.015, 15.0, 0.015 + 1e-6);
+    EXPECT_EQ(lastLines(1), std::vector<std::string>({"The red flag was returned automatically"}));
+
+    // Rudd takes the blue flag, drops it by dying; Bea returns it at once.
+    b->Respawn(nullptr);
+    r->OnTouchFlag(blue.get());
+    r->Damage(500, DAMAGE_KATANA, Ogre::Vector3::UNIT_Z, mate.get());
+    mate->OnTouchFlag(blue.get());
+    EXPECT_TRUE(blue->IsAtBase());
+    EXPECT_EQ(lastLines(1), std::vector<std::string>({"Bea returned the blue flag"}));
+    Steps(1100);   // no automatic return follows
+    EXPECT_EQ(lastLines(1), std::vector<std::string>({"Bea returned the blue flag"}));
+
+    // Captures: Blake with the red flag touching the blue flag at its base.
+    r->Respawn(nullptr);
+    record.Clear();
+    for (int capture = 1; capture <= 5; ++capture)
+    {
+        b->OnTouchFlag(red.get());
+        b->OnTouchFlag(blue.get());
+        EXPECT_EQ(ctf->GetTeamScore(BLUE), capture);
+        EXPECT_TRUE(red->IsAtBase() && blue->IsAtBase());
+        EXPECT_EQ(lastLines(1), std::vector<std::string>({"Blake captured the red flag"}));
+        EXPECT_EQ(game->endOfGame, capture == 5);
+    }
+    EXPECT_EQ(record.CountSounds(43), 5);
+    EXPECT_EQ(record.CountSounds(7), 0);
+    EXPECT_EQ(ctf->GetTeamScore(NEUTRAL), 5);
+    EXPECT_EQ(ctf->GetTeamScore(RED), 0);
+}
+
+// Catches a reset that leaves a return timer running, a leaving carrier whose flag lies forever,
+// and a client that drops flags on its own.
+TEST_F(GameModeTest, CaptureTheFlagResetLeavingAndClients)
+{
+    PlayShipped("ctf-ruins", CTF);
+    auto* ctf = dynamic_cast<CCaptureTheFlag*>(game->GetGameMode());
+    ASSERT_NE(ctf, nullptr);
+    boost::shared_ptr<CFlag> red = ctf->GetFlag(0), blue = ctf->GetFlag(1);
+    auto r = Named("Rudd", 1, RED);
+    auto b = Named("Blake", 3, BLUE);
+    Steps(2);
+    b->spawnProtection.repeatsLeft = 0;
+
+    // A reset while a dropped flag waits: home silently, and no return is announced later.
+    b->OnTouchFlag(red.get());
+    b->Damage(500, DAMAGE_SHOTGUN, Ogre::Vector3::UNIT_Z, r.get());
+    ASSERT_EQ(ctf->GetReturnTimer(0).repeatsLeft, 1);
+    game->RestartRound();
+    EXPECT_TRUE(red->IsAtBase());
+    EXPECT_EQ(ctf->GetReturnTimer(0).repeatsLeft, 0);
+    const size_t lines = Console().size();
+    Steps(1100);
+    for (size_t i = lines; i < Console().size(); ++i)
+        EXPECT_EQ(Console()[i].find("returned"), std::string::npos) << Console()[i];
+
+    // A carrying bot removed from the match drops the flag with its message; it is home 15 s later.
+    ASSERT_TRUE(game->AddBot(RED, SKILL_STATIC));
+    for (CPlayer* p : game->GetPlayers())
+        if (p->GetName().compare(0, 8, "[Static]") == 0)
+            p->OnTouchFlag(blue.get());
+    ASSERT_TRUE(blue->GetCarrier());
+    // Nobody else about to touch the flag where it falls.
+    for (CPlayer* p : {r.get(), b.get()})
+    {
+        p->respawnDelay = 100;
+        p->Kill();
+    }
+    const std::string name = blue->GetCarrier()->GetName();
+    ASSERT_TRUE(game->RemoveBot(name));
+    EXPECT_EQ(Console().back(), name + " dropped the blue flag");
+    EXPECT_FALSE(blue->IsAtBase());
+    Steps(1001);
+    EXPECT_TRUE(blue->IsAtBase());
+    EXPECT_EQ(Console().back(), "The blue flag was returned automatically");
+
+    // On a network client a kill drops nothing.
+    r->Respawn(nullptr);
+    b->Respawn(nullptr);
+    r->OnTouchFlag(blue.get());
+    ASSERT_EQ(blue->GetCarrier(), r);
+    game->network->SetRole(ROLE_CLIENT);
+    ctf->OnKill(b.get(), r.get(), DAMAGE_SHOTGUN);
+    EXPECT_EQ(blue->GetCarrier(), r);
+    game->network->SetRole(ROLE_FROM_HOST);
 }
