@@ -2,6 +2,7 @@
 #include "UITestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sys/stat.h>
@@ -94,13 +95,41 @@ void UIFixture::ClickAt(const std::string& id)
     context->ProcessMouseButtonUp(0, 0);
 }
 
+namespace
+{
+// The folder of this test process's files, made at the first write and removed with the process
+// (one test writes a 50 MB document).
+class TempFolder
+{
+public:
+    const std::string& Path()
+    {
+        if (path.empty())
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "tarn-ui-XXXXXX").string();
+            if (mkdtemp(&pattern[0]))
+                path = pattern;
+        }
+        return path;
+    }
+
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+
+private:
+    std::string path;
+};
+
+TempFolder tempFolder;
+}
+
 std::string UIFixture::WriteFile(const std::string& name, const std::string& text)
 {
-    char dir[] = "/tmp/tarn-ui-XXXXXX";
-    static std::string base;
-    if (base.empty())
-        base = mkdtemp(dir);
-    const std::string path = base + "/" + name;
+    const std::string path = tempFolder.Path() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
