@@ -2,6 +2,9 @@
 #include "world/GzipStream.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 
@@ -26,9 +29,25 @@ GzipStreamBuffer* GzipStreamBuffer::open(const std::string& path, std::ios_base:
     const bool out = (requested & std::ios_base::out) != 0;
     if (in == out)
         return nullptr;
-    file = gzopen(path.c_str(), in ? "rb" : "wb");
-    if (!file)
+    // Reads take regular files only: a FIFO or device named like a cache file must not stall the
+    // reader. Writes never go through a link under the name.
+    const int fd = in ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                      : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
         return nullptr;
+    struct stat info;
+    if (in && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+               ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0))
+    {
+        ::close(fd);
+        return nullptr;
+    }
+    file = gzdopen(fd, in ? "rb" : "wb");
+    if (!file)
+    {
+        ::close(fd);
+        return nullptr;
+    }
     mode = requested;
     writeFailed = false;
     setg(buffer + putbackSize, buffer + putbackSize, buffer + putbackSize);

@@ -4,6 +4,8 @@
 #include "world/GzipStream.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -188,7 +190,12 @@ bool WriteLightMapCacheFile(const std::string& directory, const std::string& key
     const std::filesystem::path path = directory + LightMapCacheFileName(key);
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    const std::string temporary = path.string() + ".tmp" + std::to_string(::getpid());
+    // A fresh name nobody can foresee, made by us: a link planted in the folder is never followed.
+    std::string temporary = path.string() + ".XXXXXX";
+    const int made = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (made < 0)
+        return false;
+    ::close(made);
     bool written = false;
     {
         GzipOutputStream out(temporary);

@@ -107,6 +107,7 @@ void CWorld::SetMapsCacheDirectory(const std::string& path)
 {
     cacheDirectory = Ogre::StringUtil::standardisePath(path);
     RemoveInterruptedWritesInFolder(cacheDirectory, ".xml");
+    RemoveInterruptedWritesInFolder(cacheDirectory, ".lm");
 }
 
 bool CWorld::SetCurrentMapName(const std::string& name)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,28 @@ TEST(GzipStream, RefusedModesAndMissingFilesGiveTheBadState)
     EXPECT_TRUE(missing.bad());
     GzipOutputStream nowhere(dir + "/no/such/folder/x.gz");
     EXPECT_TRUE(nowhere.bad());
+}
+
+// Catches a reader stalled by a FIFO named like a cache file, and a write through a planted link.
+TEST(GzipStream, OnlyRegularFilesAreReadAndLinksAreNeverWrittenThrough)
+{
+    const std::string dir = WorldTest::MakeTempDir();
+    const std::string fifo = dir + "/fifo.gz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    GzipInputStream stalled(fifo);   // returns at once: nobody writes to the FIFO
+    EXPECT_TRUE(stalled.bad());
+    GzipInputStream folder(dir);
+    EXPECT_TRUE(folder.bad());
+
+    const std::string outside = dir + "/outside.txt";
+    WorldTest::WriteFile(outside, "keep");
+    const std::string link = dir + "/link.gz";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    {
+        GzipOutputStream out(link);
+        EXPECT_TRUE(out.bad());
+    }
+    EXPECT_EQ(WorldTest::ReadFile(outside), "keep");
 }
 
 // Catches a full disk reported as a saved file.
