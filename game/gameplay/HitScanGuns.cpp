@@ -15,18 +15,6 @@
 
 namespace
 {
-void PlaySound(int event, const Ogre::Vector3& position)
-{
-    if (CSound* sound = CSound::getSingletonPtr())
-        sound->PlayEvent3D(event, position, Ogre::Vector3::ZERO, 1.0f);
-}
-
-bool Dedicated()
-{
-    CGame* game = CGame::getSingletonPtr();
-    return !game || game->dedicated;
-}
-
 bool OnServer()
 {
     CNetwork* network = CNetwork::getSingletonPtr();
@@ -34,6 +22,17 @@ bool OnServer()
 }
 
 const int kShotDamage[] = {0, 0, 5, 7};
+
+// The flash stays at the right hand's muzzle.
+void UpdateMuzzleEffect(CWeapon& weapon, CMuzzleEffect* effect, float dt)
+{
+    if (!effect)
+        return;
+    Ogre::Vector3 position;
+    Ogre::Quaternion orientation;
+    weapon.GetHandTransform(position, orientation, false);
+    effect->Update(position, orientation, dt);
+}
 }
 
 Ogre::Vector3 DeviateDirection(const Ogre::Vector3& d, float degrees)
@@ -97,7 +96,8 @@ SHOT_RESULT TraceShot(CPlayer* holder, int weaponType, const Ogre::Vector3& m, c
             SpawnDecal(BULLET_HOLE, result.end, ToOgre(hit.normal), 0.0f, false);
         }
     }
-    if (!Dedicated())
+    CGame* game = CGame::getSingletonPtr();
+    if (game && !game->dedicated)
         CTracer::Spawn(m, result.end, smokeAlpha);
     return result;
 }
@@ -110,7 +110,7 @@ CMachineGun::CMachineGun() : CWeapon(MACHINE_GUN, true)
     maxReserve = 60;
     clip = 30;
     reserve = 30;
-    if (!Dedicated())
+    if (!IsDedicated())
         muzzleEffect.reset(new CMuzzleEffect());
     SetDual(false);
 }
@@ -167,13 +167,7 @@ bool CMachineGun::StartReload()
 
 void CMachineGun::Update(float dt)
 {
-    if (muzzleEffect)
-    {
-        Ogre::Vector3 position;
-        Ogre::Quaternion orientation;
-        GetHandTransform(position, orientation, false);
-        muzzleEffect->Update(position, orientation, dt);
-    }
+    UpdateMuzzleEffect(*this, muzzleEffect.get(), dt);
     CWeapon::Update(dt);
 }
 
@@ -214,7 +208,7 @@ CShotgun::CShotgun() : CWeapon(SHOTGUN, true)
     maxReserve = 8;
     clip = 8;
     reserve = 0;
-    if (!Dedicated())
+    if (!IsDedicated())
     {
         muzzleEffect.reset(new CMuzzleEffect());
         muzzleEffect->SetParticleSize(4.0f);
@@ -229,13 +223,7 @@ Ogre::Vector3 CShotgun::GetMuzzleOffset(bool)
 
 void CShotgun::Update(float dt)
 {
-    if (muzzleEffect)
-    {
-        Ogre::Vector3 position;
-        Ogre::Quaternion orientation;
-        GetHandTransform(position, orientation, false);
-        muzzleEffect->Update(position, orientation, dt);
-    }
+    UpdateMuzzleEffect(*this, muzzleEffect.get(), dt);
     CWeapon::Update(dt);
 }
 

@@ -19,12 +19,6 @@ namespace
 // The blade in the wrist's frame: the tip and the hilt.
 const Ogre::Vector3 kBladeTip(-1, 0.33f, -6);
 const Ogre::Vector3 kBladeBase(-1, 0.33f, 0);
-
-void PlaySound(int event, const Ogre::Vector3& position)
-{
-    if (CSound* sound = CSound::getSingletonPtr())
-        sound->PlayEvent3D(event, position, Ogre::Vector3::ZERO, 1.0f);
-}
 }
 
 CKatana::CKatana() : CWeapon(KATANA, true)

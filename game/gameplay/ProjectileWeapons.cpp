@@ -19,12 +19,6 @@
 
 namespace
 {
-void PlaySound(int event, const Ogre::Vector3& position)
-{
-    if (CSound* sound = CSound::getSingletonPtr())
-        sound->PlayEvent3D(event, position, Ogre::Vector3::ZERO, 1.0f);
-}
-
 CNetwork* Network()
 {
     return CNetwork::getSingletonPtr();

@@ -15,18 +15,6 @@
 
 namespace
 {
-void PlaySound(int event, const Ogre::Vector3& position)
-{
-    if (CSound* sound = CSound::getSingletonPtr())
-        sound->PlayEvent3D(event, position, Ogre::Vector3::ZERO, 1.0f);
-}
-
-bool Dedicated()
-{
-    CGame* game = CGame::getSingletonPtr();
-    return !game || game->dedicated;
-}
-
 void ShowEntity(Ogre::Entity* entity, bool visible)
 {
     if (entity)
@@ -59,24 +47,65 @@ ProjectilePtr AddProjectile(CProjectile* projectile, const Ogre::Vector3& positi
 }
 }
 
-// Coco flash.
+// Both.
 
-CCocoFlashWeapon::CCocoFlashWeapon() : CWeapon(COCO_FLASH, true)
+CThrownWeapon::CThrownWeapon(WEAPON_TYPE type, int reloadSound, int pickupSound)
+    : CWeapon(type, true), reloadSound(reloadSound), pickupSound(pickupSound)
 {
     fireInterval = 0.8f;
     reloadTime = 0.5f;
     clipSize = 1;
-    maxReserve = 1;
     clip = 1;
-    reserve = 0;
 }
 
-void CCocoFlashWeapon::StartThrow(bool hard)
+void CThrownWeapon::StartThrow(bool hard)
 {
     throwHard = hard;
     throwTimer.elapsed = 0;
     throwTimer.repeatsLeft = 1;
     PlaySound(6, GetMuzzlePosition(false));
+}
+
+bool CThrownWeapon::StartReload()
+{
+    const bool started = CWeapon::StartReload();
+    if (started)
+        PlaySound(reloadSound, GetMuzzlePosition(false));
+    return started;
+}
+
+void CThrownWeapon::FinishReload()
+{
+    ShowEntity(ogreEntity, true);
+    CWeapon::FinishReload();
+}
+
+void CThrownWeapon::Throw(CPlayer& h, CProjectile* projectile)
+{
+    Ogre::Vector3 p;
+    Ogre::Quaternion q;
+    h.GetHandTransform(false, p, q);
+    const Ogre::Vector3 u = h.GetAimDirection() + Ogre::Vector3(0, 1, 0);
+    projectile->explodeOnImpact = throwHard;
+    AddProjectile(projectile, p, q, u * GetThrowSpeed() + h.GetLinearVelocity() * 0.5f, q * Ogre::Vector3(0, 0, -5));
+}
+
+void CThrownWeapon::FinishRelease()
+{
+    ShowEntity(ogreEntity, false);
+    throwTimer.repeatsLeft = 0;
+    CWeapon::PrimaryFire();
+    boost::shared_ptr<CPlayer> h = owner.lock();
+    if (clip == 0 && reserve == 0 && h)
+        h->RemoveWeapon(type);
+}
+
+// Coco flash.
+
+CCocoFlashWeapon::CCocoFlashWeapon() : CThrownWeapon(COCO_FLASH, 12, 12)
+{
+    maxReserve = 1;
+    reserve = 0;
 }
 
 void CCocoFlashWeapon::PrimaryFire()
@@ -87,20 +116,6 @@ void CCocoFlashWeapon::PrimaryFire()
 void CCocoFlashWeapon::SecondaryFire()
 {
     StartThrow(false);
-}
-
-bool CCocoFlashWeapon::StartReload()
-{
-    const bool started = CWeapon::StartReload();
-    if (started)
-        PlaySound(12, GetMuzzlePosition(false));
-    return started;
-}
-
-void CCocoFlashWeapon::FinishReload()
-{
-    ShowEntity(ogreEntity, true);
-    CWeapon::FinishReload();
 }
 
 void CCocoFlashWeapon::Update(float dt)
@@ -116,35 +131,17 @@ void CCocoFlashWeapon::Release()
 {
     boost::shared_ptr<CPlayer> h = owner.lock();
     if (!IsNetworkClient() && h && h->health > 0)
-    {
-        Ogre::Vector3 p;
-        Ogre::Quaternion q;
-        h->GetHandTransform(false, p, q);
-        const Ogre::Vector3 u = h->GetAimDirection() + Ogre::Vector3(0, 1, 0);
-        ProjectilePtr flash = AddProjectile(new CCocoFlashProjectile(h), p, q,
-                                            u * GetThrowSpeed() + h->GetLinearVelocity() * 0.5f,
-                                            q * Ogre::Vector3(0, 0, -5));
-        if (flash)
-            flash->explodeOnImpact = throwHard;
-    }
-    ShowEntity(ogreEntity, false);
-    throwTimer.repeatsLeft = 0;
-    CWeapon::PrimaryFire();
-    if (clip == 0 && reserve == 0 && h)
-        h->RemoveWeapon(type);
+        Throw(*h, new CCocoFlashProjectile(h));
+    FinishRelease();
 }
 
 // Banana cocktail.
 
-CCocktailWeapon::CCocktailWeapon() : CWeapon(BANANA_COCKTAIL, true)
+CCocktailWeapon::CCocktailWeapon() : CThrownWeapon(BANANA_COCKTAIL, 5, 5)
 {
-    fireInterval = 0.8f;
-    reloadTime = 0.5f;
-    clipSize = 1;
     maxReserve = 6;
-    clip = 1;
     reserve = 3;
-    if (!Dedicated())
+    if (!IsDedicated())
         fuseEffect.reset(new CFuseEffect());
     SetDual(false);
 }
@@ -179,15 +176,6 @@ void CCocktailWeapon::StopFuse()
     throwTimer.repeatsLeft = 0;
 }
 
-void CCocktailWeapon::StartThrow(bool hard)
-{
-
-    throwHard = hard;
-    throwTimer.elapsed = 0;
-    throwTimer.repeatsLeft = 1;
-    PlaySound(6, GetMuzzlePosition(false));
-}
-
 void CCocktailWeapon::Fire(bool hard)
 {
     if (!fuseLit)
@@ -211,19 +199,10 @@ float CCocktailWeapon::GetFireInterval(bool)
     return IsThrowPending() ? fireInterval : 0.5f;
 }
 
-bool CCocktailWeapon::StartReload()
-{
-    const bool started = CWeapon::StartReload();
-    if (started)
-        PlaySound(5, GetMuzzlePosition(false));
-    return started;
-}
-
 void CCocktailWeapon::FinishReload()
 {
-    ShowEntity(ogreEntity, true);
     fuseLit = false;
-    CWeapon::FinishReload();
+    CThrownWeapon::FinishReload();
 }
 
 void CCocktailWeapon::AddAmmo(int c, int r)
@@ -269,25 +248,16 @@ void CCocktailWeapon::Release(bool fuseBurntOut)
     boost::shared_ptr<CPlayer> h = owner.lock();
     if (!IsNetworkClient() && h && h->health > 0)
     {
-        Ogre::Vector3 p;
-        Ogre::Quaternion q;
-        h->GetHandTransform(false, p, q);
-        const Ogre::Vector3 u = h->GetAimDirection() + Ogre::Vector3(0, 1, 0);
-        const float fuse = fuseBurntOut ? 0.0f : 5.0f - fuseTimer.elapsed;
-        auto* cocktail = new CCocktailProjectile(fuse, 1.0f, h);
-        cocktail->explodeOnImpact = throwHard;
-        if (!Dedicated())
+        auto* cocktail = new CCocktailProjectile(fuseBurntOut ? 0.0f : 5.0f - fuseTimer.elapsed, 1.0f, h);
+        if (!IsDedicated())
         {
             cocktail->SetFuseEffect(fuseEffect);
             fuseEffect.reset(new CFuseEffect());
         }
-        AddProjectile(cocktail, p, q, u * GetThrowSpeed() + h->GetLinearVelocity() * 0.5f, q * Ogre::Vector3(0, 0, -5));
+        Throw(*h, cocktail);
     }
-    ShowEntity(ogreEntity, false);
     StopFuse();
-    CWeapon::PrimaryFire();
-    if (clip == 0 && reserve == 0 && h)
-        h->RemoveWeapon(type);
+    FinishRelease();
 }
 
 void CCocktailWeapon::Drop()
@@ -305,7 +275,7 @@ void CCocktailWeapon::Drop()
     Ogre::Quaternion q;
     h->GetHandTransform(false, p, q);
     auto* cocktail = new CCocktailProjectile(5.0f - fuseTimer.elapsed, 1.0f, h);
-    if (!Dedicated())
+    if (!IsDedicated())
     {
         cocktail->SetFuseEffect(fuseEffect);
         fuseEffect.reset();

@@ -7,29 +7,51 @@
 
 class CFuseEffect;
 
-class CCocoFlashWeapon : public CWeapon
+class CProjectile;
+
+// What both thrown weapons share: the wind-up, the throw from the right hand, the reload sound,
+// the weapon hidden from the release until the reload shows a fresh one.
+class CThrownWeapon : public CWeapon
+{
+public:
+    CThrownWeapon(WEAPON_TYPE type, int reloadSound, int pickupSound);
+
+    bool CanSecondaryFire() override { return CanFire(); }
+    bool StartReload() override;
+    void FinishReload() override;
+    int GetPickupSoundEvent() override { return pickupSound; }
+    bool IsThrowPending() const override { return throwTimer.repeatsLeft != 0; }
+
+protected:
+    void StartThrow(bool hard);
+    // The projectile leaves the right hand along the aim, raised, at the throw speed with half
+    // the holder's velocity; it bursts on impact after a hard throw.
+    void Throw(CPlayer& holder, CProjectile* projectile);
+    // After every release: hidden, a round spent, the slot emptied with the last round.
+    void FinishRelease();
+
+    bool throwHard = false;
+    IntervalTimer throwTimer{0.44f, 0, false};
+
+private:
+    int reloadSound;
+    int pickupSound;
+};
+
+class CCocoFlashWeapon : public CThrownWeapon
 {
 public:
     CCocoFlashWeapon();
 
     void Update(float dt) override;
-    bool CanSecondaryFire() override { return CanFire(); }
     void PrimaryFire() override;
     void SecondaryFire() override;
-    bool StartReload() override;
-    void FinishReload() override;
-    int GetPickupSoundEvent() override { return 12; }
-    bool IsThrowPending() const override { return throwTimer.repeatsLeft != 0; }
 
 private:
-    void StartThrow(bool hard);
     void Release();
-
-    bool throwHard = false;
-    IntervalTimer throwTimer{0.44f, 0, false};
 };
 
-class CCocktailWeapon : public CWeapon
+class CCocktailWeapon : public CThrownWeapon
 {
 public:
     CCocktailWeapon();
@@ -37,21 +59,17 @@ public:
 
     void Update(float dt) override;
     void SetHidden(bool hide) override;
-    bool CanSecondaryFire() override { return CanFire(); }
     void PrimaryFire() override;
     void SecondaryFire() override;
-    bool StartReload() override;
     void FinishReload() override;
     float GetFireInterval(bool secondary) override;
     void Drop() override;
     void AddAmmo(int clipRounds, int reserveRounds) override;
     Ogre::Vector3 GetMuzzleOffset(bool leftHand) override;
-    int GetPickupSoundEvent() override { return 5; }
     // Bit 0 the fuse is lit, bit 1 a throw is pending.
     void SetSyncState(int state) override;
     int GetSyncState() override;
     bool IsFuseLit() const override { return fuseLit; }
-    bool IsThrowPending() const override { return throwTimer.repeatsLeft != 0; }
     float GetFuseElapsed() const { return fuseTimer.elapsed; }
     const boost::shared_ptr<CFuseEffect>& GetFuseEffect() const { return fuseEffect; }
 
@@ -59,15 +77,12 @@ private:
     void Fire(bool hard);
     void LightFuse();
     void StopFuse();
-    void StartThrow(bool hard);
     void Release(bool fuseBurntOut);
     // The fuse left, 1 fresh to 0 burnt down.
     float FuseLeft() const;
     bool IsCurrent() const;
 
-    IntervalTimer throwTimer{0.44f, 0, false};
     IntervalTimer fuseTimer{5.0f, 0, false};
     bool fuseLit = false;
-    bool throwHard = false;
     boost::shared_ptr<CFuseEffect> fuseEffect;
 };

@@ -157,6 +157,18 @@ bool CWeapon::IsNetworkServer()
     return network && network->IsServer();
 }
 
+bool CWeapon::IsDedicated()
+{
+    CGame* game = CGame::getSingletonPtr();
+    return !game || game->dedicated;
+}
+
+void CWeapon::PlaySound(int event, const Ogre::Vector3& position)
+{
+    if (CSound* sound = CSound::getSingletonPtr())
+        sound->PlayEvent3D(event, position, Ogre::Vector3::ZERO, 1.0f);
+}
+
 void CWeapon::SyncFromPhysics()
 {
     CEntity::SyncFromPhysics();
@@ -487,9 +499,7 @@ Ogre::Vector3 CWeapon::GetMuzzlePosition(bool leftHand)
 
 void CWeapon::PlayEmptyClick()
 {
-    CSound* sound = CSound::getSingletonPtr();
-    if (sound)
-        sound->PlayEvent3D(63, GetMuzzlePosition(false), Ogre::Vector3::ZERO, 1.0f);
+    PlaySound(63, GetMuzzlePosition(false));
 }
 
 void CWeapon::UpdateAmmoStatus()

@@ -141,6 +141,9 @@ protected:
     CPlayer* Holder() const;
     static bool IsNetworkClient();
     static bool IsNetworkServer();
+    static bool IsDedicated();
+    // A weapon sound in 3-D at the point, volume 1.
+    static void PlaySound(int event, const Ogre::Vector3& position);
 
     boost::shared_ptr<CSubWeapon> subWeapon;
     JointHandle dualJoint;
