@@ -1,11 +1,13 @@
 // BotPictureTest.cpp: a client in a local capture-the-flag game on ctf-rumble with six bots, the
 // map's walk links and the bots' aim markers shown, seen from a free camera over the whole arena,
-// drawn in a real window on a virtual display after 20 s of simulated time. Kept as an artefact.
+// drawn in a real window on a virtual display after 20 s of simulated time and when a bot first
+// carries a flag. Both are kept as artefacts.
 #include "TestPicture.h"
 #include "TestRunDirectory.h"
 
 #include "app/EntryPoint.h"
 #include "app/Game.h"
+#include "gameplay/Flag.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/PlayerBot.h"
 #include "world/Square.h"
@@ -41,7 +43,9 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
 {
     TestRunDirectory dir;
     const std::string shot = dir.File("bots-ctf-rumble-20s.png");
-    bool loaded = false;
+    const std::string carried = dir.File("bots-ctf-rumble-flag-carried.png");
+    bool loaded = false, shotTaken = false, carrierShot = false;
+    float carrierToFlag = 1e9f;
     int bots = 0;
     float simulated = 0;
     std::vector<BOT_STATE> states;
@@ -82,8 +86,33 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
                 step = 120;   // eight steps a frame
                 simulated += 0.12f;
             }
-            if (addedAt > 0 && simulated >= 20.0f)
+            if (addedAt > 0 && !carrierShot && simulated <= 200.0f)
             {
+                auto* ctf = dynamic_cast<CCaptureTheFlag*>(game.GetGameMode());
+                for (int team = 0; ctf && team < 2 && !carrierShot; ++team)
+                {
+                    const boost::shared_ptr<CFlag> flag = ctf->GetFlag(team);
+                    const boost::shared_ptr<CPlayer> carrier = flag ? flag->GetCarrier() : nullptr;
+                    if (!carrier)
+                        continue;
+                    // Frame the carrier from nearer, then draw the step it first carries.
+                    Ogre::SceneNode* node = game.camera->getParentSceneNode();
+                    const Ogre::Vector3 overPosition = node->getPosition();
+                    const Ogre::Quaternion overOrientation = node->getOrientation();
+                    const Ogre::Vector3 p = carrier->GetPosition();
+                    node->setPosition(p + Ogre::Vector3(0, 90, 45));
+                    node->lookAt(p, Ogre::Node::TS_WORLD);
+                    game.renderWindow->update(false);
+                    game.renderWindow->writeContentsToFile(carried);
+                    carrierToFlag = flag->GetPosition().distance(p);
+                    carrierShot = true;
+                    node->setPosition(overPosition);
+                    node->setOrientation(overOrientation);
+                }
+            }
+            if (addedAt > 0 && simulated >= 20.0f && !shotTaken)
+            {
+                shotTaken = true;
                 game.renderWindow->update(false);
                 game.renderWindow->writeContentsToFile(shot);
                 for (const auto& bot : game.GetBots())
@@ -100,8 +129,9 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
                         s.floor = square->GetSurfacePoint().y;
                     states.push_back(s);
                 }
-                game.Quit();
             }
+            if (shotTaken && (carrierShot || simulated > 200.0f))
+                game.Quit();
             return now += step;
         });
         EXPECT_EQ(RunGame(game, false), 0);
@@ -110,6 +140,9 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
     }
     ASSERT_TRUE(loaded);
     Keep(shot, "bots-ctf-rumble-20s.png");
+    Keep(carried, "bots-ctf-rumble-flag-carried.png");
+    EXPECT_TRUE(carrierShot) << "no bot carried a flag within 200 s";
+    EXPECT_LT(carrierToFlag, 15.0f) << "the carried flag is not with its carrier";
     ASSERT_TRUE(std::filesystem::exists(shot));
     EXPECT_EQ(bots, 6);
     EXPECT_GT(stats.colours, 50u) << "the picture is flat";
