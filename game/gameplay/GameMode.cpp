@@ -105,6 +105,14 @@ void CGameMode::SetHudBox(const std::string& element, float left, float top, flo
     }
 }
 
+void CGameMode::SetScoreCaptions(const std::string& overlay, int red, int blue)
+{
+    if (IsDedicated())
+        return;
+    SetHudCaption(overlay + "/RedScore/Text", std::to_string(red));
+    SetHudCaption(overlay + "/BlueScore/Text", std::to_string(blue));
+}
+
 void CDeathMatch::OnKill(CPlayer* killer, CPlayer* victim, int damageType)
 {
     CGameMode::OnKill(killer, victim, damageType);
@@ -160,10 +168,7 @@ void CTeamDeathMatch::SetTeamScores(int red, int blue)
 
 void CTeamDeathMatch::UpdateScores()
 {
-    if (IsDedicated())
-        return;
-    SetHudCaption("TDMScore/RedScore/Text", std::to_string(redScore));
-    SetHudCaption("TDMScore/BlueScore/Text", std::to_string(blueScore));
+    SetScoreCaptions("TDMScore", redScore, blueScore);
 }
 
 CCaptureTheFlag::~CCaptureTheFlag()
@@ -328,10 +333,7 @@ void CCaptureTheFlag::SetTeamScores(int red, int blue)
 
 void CCaptureTheFlag::UpdateScores()
 {
-    if (IsDedicated())
-        return;
-    SetHudCaption("FlagStatus/RedScore/Text", std::to_string(redCaptures));
-    SetHudCaption("FlagStatus/BlueScore/Text", std::to_string(blueCaptures));
+    SetScoreCaptions("FlagStatus", redCaptures, blueCaptures);
 }
 
 void CCaptureTheFlag::UpdateFlagStatus()

@@ -71,6 +71,9 @@ protected:
     void SetHudVisible(const std::string& element, bool visible);
     void SetHudTop(const std::string& element, float top);
     void SetHudBox(const std::string& element, float left, float top, float width, float height);
+    // "<overlay>/RedScore/Text" and "<overlay>/BlueScore/Text" as decimal numbers; nothing on the
+    // dedicated server.
+    void SetScoreCaptions(const std::string& overlay, int red, int blue);
 
 private:
     GAME_MODE type;

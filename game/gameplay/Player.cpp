@@ -1,6 +1,7 @@
 // Player.cpp: construction and destruction, the per-step update, the body's movement on the
 // controller and the server's hit box.
 #include "gameplay/Player.h"
+#include "gameplay/ProfileScope.h"
 
 #include "app/Game.h"
 #include "gameplay/Accessory.h"
@@ -36,25 +37,6 @@ const float kStepDownSpeed = 20.0f;
 const float kBlockedCrawl = 1.0f;
 
 
-// Adds the time of a scope to a profile sum while profiling is on.
-class ProfileScope
-{
-public:
-    ProfileScope(bool on, double& sum) : sum(on ? &sum : nullptr)
-    {
-        if (this->sum)
-            start = std::chrono::steady_clock::now();
-    }
-    ~ProfileScope()
-    {
-        if (sum)
-            *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    double* sum;
-    std::chrono::steady_clock::time_point start;
-};
 }
 
 CPlayer::STEP_PROFILE CPlayer::stepProfile;

@@ -5,6 +5,7 @@
 #include "gameplay/Flag.h"
 #include "gameplay/GameMode.h"
 #include "gameplay/Items.h"
+#include "gameplay/ProfileScope.h"
 #include "world/Square.h"
 #include "world/World.h"
 
@@ -14,7 +15,6 @@
 #include <OgreSceneNode.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -40,25 +40,6 @@ const int kWanderTries = 10;
 // Number of aim-sphere entities made, for unique names.
 int aimSphereCounter = 0;
 
-// Adds the scope's time to a sum when profiling is on.
-class LogicTimer
-{
-public:
-    explicit LogicTimer(double& sum) : sum(CPlayerBot::logicProfile.enabled ? &sum : nullptr)
-    {
-        if (this->sum)
-            start = std::chrono::steady_clock::now();
-    }
-    ~LogicTimer()
-    {
-        if (sum)
-            *sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    double* sum;
-    std::chrono::steady_clock::time_point start;
-};
 
 CWorld* World()
 {
@@ -187,16 +168,16 @@ void CPlayerBot::Update(float dt)
     }
     if (thinkTimer.Advance(dt))
     {
-        LogicTimer timer(logicProfile.thinkSeconds);
+        ProfileScope timer(logicProfile.enabled, logicProfile.thinkSeconds);
         ++logicProfile.thinks;
         Think();
     }
     {
-        LogicTimer timer(logicProfile.aimSeconds);
+        ProfileScope timer(logicProfile.enabled, logicProfile.aimSeconds);
         UpdateAim(dt);
     }
     {
-        LogicTimer timer(logicProfile.followSeconds);
+        ProfileScope timer(logicProfile.enabled, logicProfile.followSeconds);
         FollowPath(dt);
     }
     firedLastStep = (inputFlags & FIRE) != 0;

@@ -65,29 +65,6 @@ bool Finite(const Ogre::Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-size_t CountNodes(Ogre::SceneManager* sceneManager)
-{
-    size_t count = 0;
-    std::vector<Ogre::Node*> stack{sceneManager->getRootSceneNode()};
-    while (!stack.empty())
-    {
-        Ogre::Node* node = stack.back();
-        stack.pop_back();
-        ++count;
-        for (Ogre::Node* child : node->getChildren())
-            stack.push_back(child);
-    }
-    return count;
-}
-
-size_t CountSceneEntities(Ogre::SceneManager* sceneManager)
-{
-    size_t count = 0;
-    for (auto it = sceneManager->getMovableObjectIterator("Entity"); it.hasMoreElements(); it.moveNext())
-        ++count;
-    return count;
-}
-
 // The highest team score any notice of the match carried.
 struct ScoreWatch : NetworkListener
 {
@@ -217,7 +194,7 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
     PlayShipped(match.map, match.mode);
     ASSERT_EQ(game->GetGameMode()->GetGameModeType(), match.mode);
     game->SetGameState(MAIN_MENU);
-    const size_t nodes = CountNodes(game->sceneManager), sceneEntities = CountSceneEntities(game->sceneManager);
+    const size_t nodes = CountSceneNodes(game->sceneManager), sceneEntities = CountSceneEntities(game->sceneManager);
 
     PlayShipped(match.map, match.mode);
     SetLimits();
@@ -271,7 +248,7 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
 
     game->SetGameState(MAIN_MENU);
     EXPECT_TRUE(game->GetEntities().empty());
-    EXPECT_EQ(CountNodes(game->sceneManager), nodes);
+    EXPECT_EQ(CountSceneNodes(game->sceneManager), nodes);
     EXPECT_EQ(CountSceneEntities(game->sceneManager), sceneEntities);
 }
 

@@ -63,27 +63,8 @@ protected:
         return names;
     }
     CSquare* Square(int x, int z) { return game->world->GetSquare(x, z); }
-    size_t SceneNodes()
-    {
-        size_t count = 0;
-        std::vector<Ogre::Node*> stack{game->sceneManager->getRootSceneNode()};
-        while (!stack.empty())
-        {
-            Ogre::Node* node = stack.back();
-            stack.pop_back();
-            ++count;
-            for (Ogre::Node* child : node->getChildren())
-                stack.push_back(child);
-        }
-        return count;
-    }
-    size_t SceneEntities()
-    {
-        size_t count = 0;
-        for (auto it = game->sceneManager->getMovableObjectIterator("Entity"); it.hasMoreElements(); it.moveNext())
-            ++count;
-        return count;
-    }
+    size_t SceneNodes() { return CountSceneNodes(game->sceneManager); }
+    size_t SceneEntities() { return CountSceneEntities(game->sceneManager); }
 };
 }
 

@@ -4,6 +4,8 @@
 #include "presentation/UserInterface.h"
 #include "world/World.h"
 
+#include <OgreSceneManager.h>
+
 #include <sstream>
 
 namespace
@@ -111,4 +113,27 @@ void PlayerGameTest::FrameAfter(long milliseconds)
 {
     now = static_cast<unsigned long>(static_cast<long>(now) + milliseconds);
     game->Frame();
+}
+
+size_t CountSceneNodes(Ogre::SceneManager* sceneManager)
+{
+    size_t count = 0;
+    std::vector<Ogre::Node*> stack{sceneManager->getRootSceneNode()};
+    while (!stack.empty())
+    {
+        Ogre::Node* node = stack.back();
+        stack.pop_back();
+        ++count;
+        for (Ogre::Node* child : node->getChildren())
+            stack.push_back(child);
+    }
+    return count;
+}
+
+size_t CountSceneEntities(Ogre::SceneManager* sceneManager)
+{
+    size_t count = 0;
+    for (auto it = sceneManager->getMovableObjectIterator("Entity"); it.hasMoreElements(); it.moveNext())
+        ++count;
+    return count;
 }

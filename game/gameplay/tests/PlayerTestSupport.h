@@ -149,3 +149,7 @@ inline Ogre::Vector3 SquareCentre(int x, int z, float y = 0)
 {
     return Ogre::Vector3(x * 10.0f + 5.0f, y, z * 10.0f + 5.0f);
 }
+
+// The nodes below and including the scene's root, and the engine entities of the scene.
+size_t CountSceneNodes(Ogre::SceneManager* sceneManager);
+size_t CountSceneEntities(Ogre::SceneManager* sceneManager);
