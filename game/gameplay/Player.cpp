@@ -90,8 +90,10 @@ CPlayer::CPlayer() : CEntity("CPlayer")
 
 CPlayer::~CPlayer()
 {
-    // A carrier leaving mid-match was handed to the running mode before (OnPlayerLeaving);
-    // at tear-down the flag goes with the registry.
+    // A carrier leaving mid-match was handed to the running mode before (OnPlayerLeaving); at
+    // tear-down the flag just falls where it is.
+    if (boost::shared_ptr<CFlag> flag = carriedFlag.lock())
+        flag->Drop();
     carriedFlag.reset();
     RemoveAllWeapons();
     if (chatIcon)
