@@ -2,6 +2,8 @@
 // capture the flag, every one for himself in deathmatch) for 10,000 steps through the real frame
 // after a warm-up. Prints the whole step (physics, entities and bots, the mode, the bot fill) and
 // the bots' own logic (think, aim, path following; not the body's move) per bot and step.
+#include "BenchGame.h"
+#include "BenchSupport.h"
 #include "TestRunDirectory.h"
 
 #include "app/Game.h"
@@ -18,22 +20,9 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-class BenchGame : public CDedicatedGame
-{
-public:
-    BenchGame() : CDedicatedGame(0) {}
-    void PostInitialise() override {}
-};
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
-}
+using bench::BenchGame;
+using bench::Clock;
+using bench::Percentile;
 
 int Run(int mode)
 {

@@ -1,6 +1,7 @@
 // PathBench.cpp: times of the path finder per search - (a) a red bot's graph on the largest
 // capture-the-flag map with a seeded penalty map, (b) a 64 x 64 eight-connected grid with a quarter of
 // its cells blocked. Run from the run directory (or give it as the first argument).
+#include "BenchSupport.h"
 #include "../../game/world/tests/HeadlessWorld.h"
 
 #include "app/GameEnums.h"
@@ -20,6 +21,8 @@
 
 namespace
 {
+using bench::Percentile;
+
 using pathsearch::PathSearcher;
 using pathsearch::STATE_COST;
 
@@ -42,15 +45,6 @@ struct FIGURES
     int solved = 0;
     int unsolved = 0;
 };
-
-double Percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(share * double(values.size())));
-    return values[index];
-}
 
 // This thread's processor time: the machine may be shared, and a search that is preempted should not
 // count the time it waited.

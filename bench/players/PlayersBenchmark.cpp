@@ -3,6 +3,8 @@
 // CPlayer::Update (mean, median, 99th percentile; controller moves, animation with posing and
 // the rest), heap allocations per player-step, and the cost of replaying 67 inputs (1 s)
 // through the three movement steps.
+#include "BenchGame.h"
+#include "BenchSupport.h"
 #include "TestRunDirectory.h"
 
 #include "app/Game.h"
@@ -48,14 +50,9 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-class BenchGame : public CDedicatedGame
-{
-public:
-    BenchGame() : CDedicatedGame(0) {}
-    void PostInitialise() override {}
-};
+using bench::BenchGame;
+using bench::Clock;
+using bench::Percentile;
 
 // Times every update; the allocations of the item poll's steps are counted apart.
 class BenchPlayer : public CPlayer
@@ -117,13 +114,6 @@ public:
     }
 };
 
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
-}
 }
 
 int main()

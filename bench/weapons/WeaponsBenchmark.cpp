@@ -3,6 +3,8 @@
 // server path (rewinding 16 hit boxes and 100 hit spheres, the zero-length step, the ray with its
 // damage, each part apart), a shotgun shot, a local shot, a history lookup, the added cost of the
 // projectiles per physics step, and 16 katanas sweeping at once.
+#include "BenchGame.h"
+#include "BenchSupport.h"
 #include "TestRunDirectory.h"
 
 #include "app/Game.h"
@@ -22,14 +24,9 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-class BenchGame : public CDedicatedGame
-{
-public:
-    BenchGame() : CDedicatedGame(0) {}
-    void PostInitialise() override {}
-};
+using bench::BenchGame;
+using bench::Clock;
+using bench::Percentile;
 
 // A rocket that only bounces: it flies for the whole benchmark.
 class BouncingRocket : public CRocketProjectile
@@ -46,14 +43,6 @@ public:
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * (v.size() - 1) + 0.5))];
 }
 
 void Print(const char* what, const std::vector<double>& t, double scale, const char* unit)
