@@ -3,6 +3,8 @@
 
 #include "server/DedicatedGame.h"
 
+#include <cstdint>
+
 namespace bench
 {
 class BenchGame : public CDedicatedGame
@@ -10,5 +12,17 @@ class BenchGame : public CDedicatedGame
 public:
     BenchGame() : CDedicatedGame(0) {}
     void PostInitialise() override {}
+
+    // Sets the game up on the injected millisecond clock `now`, runs the first frame and seeds
+    // the gameplay random source; false when the set-up fails.
+    bool Start(unsigned long& now, uint32_t seed)
+    {
+        if (!Setup(false))
+            return false;
+        SetClockSource([&now] { return now; });
+        Frame();
+        random.Seed(seed);
+        return true;
+    }
 };
 }

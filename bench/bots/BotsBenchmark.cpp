@@ -28,12 +28,9 @@ int Run(int mode)
 {
     TestRunDirectory dir;
     BenchGame game;
-    if (!game.Setup(false))
-        return 1;
     unsigned long now = 0;
-    game.SetClockSource([&] { return now; });
-    game.Frame();
-    game.random.Seed(4242);
+    if (!game.Start(now, 4242))
+        return 1;
     game.dmFragLimit = 0;
     game.tdmFragLimit = 0;
     game.captureLimit = 0;

@@ -120,12 +120,9 @@ int main()
 {
     TestRunDirectory dir;
     BenchGame game;
-    if (!game.Setup(false))
-        return 1;
     unsigned long now = 0;
-    game.SetClockSource([&] { return now; });
-    game.Frame();
-    game.random.Seed(2024);
+    if (!game.Start(now, 2024))
+        return 1;
     SetWeaponMaker([](int type) { return type == MACHINE_GUN ? new BenchGun() : nullptr; });
     game.SetGameMode(DM);
     if (!game.world->LoadMap("ctf-rumble", true))

@@ -56,12 +56,9 @@ int main()
 {
     TestRunDirectory dir;
     BenchGame game;
-    if (!game.Setup(false))
-        return 1;
     unsigned long now = 0;
-    game.SetClockSource([&] { return now; });
-    game.Frame();
-    game.random.Seed(2024);
+    if (!game.Start(now, 2024))
+        return 1;
     game.network->SetRole(ROLE_SERVER);
     game.SetGameMode(DM);
     if (!game.world->LoadMap("ctf-rumble", true))
