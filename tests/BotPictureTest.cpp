@@ -155,8 +155,12 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
         // Feet on the surface of their square when on the ground (a ramp's surface point is its
         // middle height); a bot may be in the air off a jump pad.
         if (s.grounded)
+        {
             EXPECT_NEAR(s.position.y, s.floor, 5.5f);
+        }
         if (s.hasTarget)
+        {
             EXPECT_LT(s.aim.distance(s.nearestEnemy), 25.0f);
+        }
     }
 }

@@ -261,7 +261,9 @@ TEST(ServerProcess, TerminalShowsConsoleLinesAndTheEngineLogGoesToItsFile)
     EXPECT_EQ(out.find("OGRE"), std::string::npos) << out;
     for (const std::string& line : lines)
         if (!line.empty())
+        {
             EXPECT_EQ(log.find(line), std::string::npos) << "engine line on the terminal: " << line;
+        }
     for (const std::string* text : {&out, &err, &log})
         EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
     // Our generated materials use no deprecated script syntax.
@@ -602,7 +604,9 @@ TEST(ServerProcess, ClosedOutputAndHangupEndInOrder)
                                                  "[MapCycle]\nMap=dm-firstblood\n";
         int pipeFds[2] = {-1, -1};
         if (closedPipe)
+        {
             ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);   // the server holds the writing end only
+        }
         const int port = FreeUdpPort();
         Process p;
         ASSERT_EQ(StartAndWaitForHosting(p, {"-port=" + std::to_string(port)}, dir, port, pipeFds[1]), 0)
@@ -626,7 +630,9 @@ TEST(ServerProcess, ClosedOutputAndHangupEndInOrder)
         EXPECT_EQ(std::filesystem::status(dir.File("server.cfg")).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         if (!closedPipe)
+        {
             EXPECT_NE(ReadFile(p.out).find("Shutting down server."), std::string::npos);
+        }
     }
 }
 

@@ -96,7 +96,9 @@ TEST(WeaponScreenshot, FlagsWeaponsAndProjectiles)
         game.Frame();
     for (const auto& entry : game.GetEntities())
         if (auto flag = boost::dynamic_pointer_cast<CFlag>(entry.second))
+        {
             EXPECT_TRUE(flag->GetCloth()) << flag->GetTeamIndex();
+        }
 
     Ogre::SceneNode* eye = game.camera->getParentSceneNode();
     eye->setPosition(at + Ogre::Vector3(8, 16, 34));

@@ -207,7 +207,7 @@ void CKatana::UpdateTrail()
     }
     if (n == 0)
         return;
-    if (trailObject->getNumSections() > 0)
+    if (!trailObject->getSections().empty())
         trailObject->beginUpdate(0);
     else
     {

@@ -214,7 +214,9 @@ TEST_P(BotMatchTest, SixBotsPlayToTheLimit)
     // still count, kills up and suicides down, so one blast among six bots moves the score by 4
     // at most either way.
     if (match.mode == DM)
+    {
         EXPECT_NEAR(best, 10, 4);
+    }
     if (match.mode == TDM)
     {
         const auto* tdm = dynamic_cast<CTeamDeathMatch*>(game->GetGameMode());

@@ -384,7 +384,9 @@ TEST_F(PlayerBodyTest, KatanaCutMakesTwoHalvesAndGibPushesFallOffOver30)
         const Ogre::Vector3 v = ToOgre(gib->GetRagdollBones().front().actor->GetLinearVelocity());
         EXPECT_EQ(v.length() > 0, c.moved) << c.distance;
         if (c.moved)
+        {
             EXPECT_NEAR(v.y, 2 * v.x, 1e-3f);
+        }
     }
     // A blast on gibs that have vanished empties the list.
     gib.reset();

@@ -373,7 +373,9 @@ TEST_F(PlayerBotTest, TargetsAndTheChase)
         Steps(2);
         const boost::shared_ptr<CPlayer> target = bot->FindTarget();
         if (mode == DM)
+        {
             EXPECT_EQ(target, mate);
+        }
         else
             EXPECT_EQ(target, first);
         mate->Kill();
@@ -482,7 +484,9 @@ TEST_F(PlayerBotTest, AimFireAndStaticBots)
             const Ogre::Vector3 a = (bot->GetAimPoint() - bot->GetPosition()).normalisedCopy();
             const Ogre::Vector3 b = (t - bot->GetPosition()).normalisedCopy();
             if (bot->FiredLastStep())
+            {
                 EXPECT_GT(a.dotProduct(b), std::cos(Ogre::Degree(10).valueRadians()) - 1e-4f);
+            }
         }
     }
     easyError /= samples;

@@ -201,7 +201,9 @@ TEST_F(PlayerDamageTest, DeathPresentationByTypeAmountBloodAndDirection)
         EXPECT_EQ(record.CountSounds(c.sound), 1);
         EXPECT_EQ(record.CountSounds(c.sound == 19 ? 20 : 19), 0);
         if (!std::isnan(c.yawDegrees))
+        {
             EXPECT_NEAR(Ogre::Radian(p->yaw).valueDegrees(), c.yawDegrees, 1e-3);
+        }
         EXPECT_EQ(p->GetWeapon(KATANA), nullptr);
         EXPECT_EQ(p->GetActor()->GetGroup(), DEAD_PLAYER);
         game->RemoveEntity(p.get());
@@ -241,7 +243,9 @@ TEST_F(PlayerDamageTest, KillMessagesAndFrags)
         c.victim->Damage(200, c.type, Ogre::Vector3::UNIT_Z, c.killer);
         EXPECT_EQ(Console().back(), c.line);
         if (c.killer)
+        {
             EXPECT_EQ(c.killer->frags, c.killerFrags);
+        }
     }
     EXPECT_EQ(red->deaths, 2);
     EXPECT_FALSE(red->Kill());   // already dead

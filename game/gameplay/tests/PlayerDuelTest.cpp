@@ -227,7 +227,9 @@ protected:
         // Weapons are left only at their spawners.
         for (const auto& entry : game->GetEntities())
             if (auto weapon = boost::dynamic_pointer_cast<CWeapon>(entry.second))
+            {
                 EXPECT_FALSE(weapon->GetLinkedEntity().expired()) << weapon->GetName();
+            }
         EXPECT_EQ(game->physics->GetScene()->GetActorCount(), actorsBefore);
         SetWeaponMaker(nullptr);
         return out.str();

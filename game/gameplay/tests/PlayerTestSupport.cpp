@@ -132,8 +132,5 @@ size_t CountSceneNodes(Ogre::SceneManager* sceneManager)
 
 size_t CountSceneEntities(Ogre::SceneManager* sceneManager)
 {
-    size_t count = 0;
-    for (auto it = sceneManager->getMovableObjectIterator("Entity"); it.hasMoreElements(); it.moveNext())
-        ++count;
-    return count;
+    return sceneManager->getMovableObjects("Entity").size();
 }

@@ -283,7 +283,9 @@ TEST_F(PlayerWeaponsTest, HealthAndArmourRules)
         EXPECT_EQ(p->health, c.healthAfter);
         EXPECT_EQ(p->armor, c.armorAfter);
         if (c.taken)
+        {
             EXPECT_EQ(record.CountNotifications("ItemPickedUp"), 1);
+        }
         game->RemoveEntity(item.get());
     }
 }
