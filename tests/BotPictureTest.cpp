@@ -23,14 +23,6 @@
 
 namespace
 {
-void Keep(const std::string& shot, const std::string& name)
-{
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep && std::filesystem::exists(shot))
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-}
-
 struct BOT_STATE
 {
     Ogre::Vector3 position, aim, nearestEnemy;
@@ -139,8 +131,8 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
             stats = InspectPicture(shot);
     }
     ASSERT_TRUE(loaded);
-    Keep(shot, "bots-ctf-rumble-20s.png");
-    Keep(carried, "bots-ctf-rumble-flag-carried.png");
+    KeepPicture(shot, "bots-ctf-rumble-20s.png");
+    KeepPicture(carried, "bots-ctf-rumble-flag-carried.png");
     EXPECT_TRUE(carrierShot) << "no bot carried a flag within 200 s";
     EXPECT_LT(carrierToFlag, 15.0f) << "the carried flag is not with its carrier";
     ASSERT_TRUE(std::filesystem::exists(shot));

@@ -67,10 +67,7 @@ void SaveScreenshot(CGame& game, const std::string& path)
 {
     game.renderWindow->update(false);
     game.renderWindow->writeContentsToFile(path);
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep)
-        std::filesystem::copy_file(path, std::filesystem::path(keep) / std::filesystem::path(path).filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepPicture(path, std::filesystem::path(path).filename());
 }
 
 }

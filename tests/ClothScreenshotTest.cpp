@@ -127,10 +127,7 @@ TEST(ClothScreenshot, BannersHangAndWaveOnTheirPoles)
     eye->lookAt(at + Ogre::Vector3(5, 4, 0), Ogre::Node::TS_WORLD);
     game.renderWindow->update(false);
     game.renderWindow->writeContentsToFile(shot);
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep)
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "cloth_banners.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepPicture(shot, "cloth_banners.png");
 
     // Both banners' colours show up in the middle of the picture.
     const Ogre::Image image = LoadPicture(shot);

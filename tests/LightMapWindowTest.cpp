@@ -14,6 +14,7 @@
 #include "world/TextureCompositor.h"
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
+#include "TestPicture.h"
 
 #include <Ogre.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -80,10 +81,7 @@ std::vector<unsigned char> ReadTexels(const std::string& textureName)
 // Keeps a picture for people to look at (TARN_TEST_ARTIFACTS).
 void Keep(const std::string& path)
 {
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep && std::filesystem::exists(path))
-        std::filesystem::copy_file(path, std::filesystem::path(keep) / std::filesystem::path(path).filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepPicture(path, std::filesystem::path(path).filename());
 }
 
 // A client on the virtual display, driven frame by frame through CGame::Frame with an injected clock.

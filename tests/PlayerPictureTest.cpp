@@ -43,14 +43,6 @@ public:
 };
 
 
-void Keep(const std::string& shot, const std::string& name)
-{
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep && std::filesystem::exists(shot))
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-}
-
 // How far apart the feet stand along the heading: mid-stride legs are well apart.
 float Stride(CPlayer& p)
 {
@@ -179,8 +171,8 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
     }
     SetWeaponMaker(nullptr);
     ASSERT_TRUE(loaded);
-    Keep(third, "players-third-person.png");
-    Keep(first, "players-first-person.png");
+    KeepPicture(third, "players-third-person.png");
+    KeepPicture(first, "players-first-person.png");
     ASSERT_TRUE(std::filesystem::exists(third));
     ASSERT_TRUE(std::filesystem::exists(first));
     EXPECT_GT(thirdStats.colours, 50u) << "the third-person picture is flat";

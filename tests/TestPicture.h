@@ -5,6 +5,8 @@
 #include <OgreDataStream.h>
 #include <OgreImage.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -43,4 +45,13 @@ inline PictureStats InspectPicture(const std::string& shot)
             ++total;
         }
     return PictureStats{colours.size(), total ? double(lit) / total : 0};
+}
+
+// Keeps a copy of a picture under TARN_TEST_ARTIFACTS, named name, for people to look at.
+inline void KeepPicture(const std::string& shot, const std::string& name)
+{
+    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
+    if (keep && *keep && std::filesystem::exists(shot))
+        std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
 }

@@ -105,10 +105,7 @@ TEST(WeaponScreenshot, FlagsWeaponsAndProjectiles)
     eye->lookAt(at + Ogre::Vector3(7, 4, 4), Ogre::Node::TS_WORLD);
     game.renderWindow->update(false);
     game.renderWindow->writeContentsToFile(shot);
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep)
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / "weapons_flags.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepPicture(shot, "weapons_flags.png");
 
     // Not blank: the picture holds many colours, and the red banner shows.
     const Ogre::Image image = LoadPicture(shot);

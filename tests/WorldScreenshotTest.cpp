@@ -68,10 +68,7 @@ TEST_P(WorldScreenshot, ArenaIsDrawn)
     ASSERT_TRUE(std::filesystem::exists(shot));
     EXPECT_GT(stats.colours, 50u) << "the picture is flat";
     EXPECT_GT(stats.litShare, 0.5) << "the picture is mostly black";
-    const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
-    if (keep && *keep)
-        std::filesystem::copy_file(shot, std::filesystem::path(keep) / name,
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepPicture(shot, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WorldScreenshot,
