@@ -65,6 +65,7 @@ void RegisterEnumerations()
 void RegisterContainers()
 {
     bp::class_<StringVector>("StringVector").def(bp::vector_indexing_suite<StringVector, true>());
+    bp::class_<BotVector>("BotVector").def(bp::vector_indexing_suite<BotVector, true>());
     bp::class_<RenderSystemList>("RenderSystemList").def(bp::vector_indexing_suite<RenderSystemList, true>());
     bp::class_<ConfigOptionMap>("ConfigOptionMap").def(bp::map_indexing_suite<ConfigOptionMap>());
     bp::class_<IntStringMap>("IntStringMap").def(bp::map_indexing_suite<IntStringMap>());

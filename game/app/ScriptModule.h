@@ -16,6 +16,7 @@
 #include <vector>
 
 class CPlayer;
+class CPlayerBot;
 
 namespace script
 {
@@ -202,6 +203,23 @@ struct PlayerHandle
     CPlayer& Get() const;
 };
 
+// A bot as scripts hold it: the player's weak reference, under the bot's own class.
+struct BotHandle : PlayerHandle
+{
+};
+
+// An entry of the bot list: a weak reference, whose get raises once the game has removed the
+// bot. Two entries are equal when they refer to the same bot, alive or not.
+struct BotReference
+{
+    boost::weak_ptr<CPlayerBot> bot;
+    bool operator==(const BotReference& other) const
+    {
+        return !bot.owner_before(other.bot) && !other.bot.owner_before(bot);
+    }
+};
+typedef std::vector<BotReference> BotVector;
+
 // Registers the converters of Text (a second call does nothing).
 void RegisterTextConverters();
 
@@ -214,7 +232,7 @@ void RegisterNetworkClass();       // CNetwork
 void RegisterInterfaceClasses();   // CRocketInterface, CUserInterface
 void RegisterWorldClass();         // CWorld
 void RegisterDeviceClasses();      // CSound, CInput
-void RegisterPlayerClasses();      // CPlayer
+void RegisterPlayerClasses();      // CPlayer, CPlayerBot, CPlayerBotSharedPtr
 void RegisterServerListClasses();  // CMasterClient, CLANFinder, CServersDataSource
 void RegisterOverlayClasses();     // CMiniMap, CCompositorEffects
 void RegisterEngineClasses();      // Root, RenderSystem, ConfigOption, ResourceGroupManager, ColourValue

@@ -3,6 +3,7 @@
 
 #include "app/Game.h"
 #include "gameplay/GameMode.h"
+#include "gameplay/PlayerBot.h"
 #include "world/MapEditor.h"
 
 namespace script
@@ -42,6 +43,15 @@ void UndoBlockOperation(Game&) { Editor().UndoBlockOperation(); }
 void RedoBlockOperation(Game&) { Editor().RedoBlockOperation(); }
 void SetSelectedBlockType(Game&, const Text& name) { Editor().SetSelectedBlockType(name); }
 
+// A copy of the bot list, each entry a weak reference.
+BotVector GetBots(Game&)
+{
+    BotVector bots;
+    for (const boost::shared_ptr<CPlayerBot>& bot : Instance<CGame>().GetBots())
+        bots.push_back(BotReference{bot});
+    return bots;
+}
+
 GAME_MODE GetGameModeType(const CGameMode& mode) { return mode.GetGameModeType(); }
 }
 
@@ -71,6 +81,7 @@ void RegisterGameClasses()
         .def("UndoBlockOperation", &UndoBlockOperation)
         .def("RedoBlockOperation", &RedoBlockOperation)
         .def("SetSelectedBlockType", &SetSelectedBlockType)
+        .def("GetBots", &GetBots)
         .add_property("showFPS", &On<&CGame::GetShowFPS>::Call, &On<&CGame::SetShowFPS>::Call)
         .add_property("autoSwitch", &Field<&CGame::autoSwitch>::Get, &Field<&CGame::autoSwitch>::Set)
         .add_property("showNames", &Field<&CGame::showNames>::Get, &On<&CGame::SetShowNames>::Call)

@@ -6,7 +6,9 @@
 
 #include "app/ScriptHost.h"
 #include "app/ScriptModule.h"
+#include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
+#include "gameplay/PlayerBot.h"
 #include "presentation/UserInterface.h"
 
 #include <filesystem>
@@ -152,4 +154,96 @@ TEST_F(ScriptModuleTest, AKeptPlayerRaisesOnceThePlayerIsGone)
                           "report = repr(results)\n",
                           report))
         << report;
+}
+
+// Bots through the module while the match runs frame by frame: AddBot's default skill, the side
+// each mode gives, the list's entries, and references a script keeps after RemoveBot.
+TEST_F(ScriptModuleTest, BotsJoinAndLeaveThroughTheModule)
+{
+    std::filesystem::copy_file(std::string(TARN_RUN_DIR) + "/media/maps/dm-firstblood.map",
+                               dir.File("maps/dm-firstblood.map"));
+    game->botNames = {"Jos\xe9", "Beta"};
+    std::string report;
+    ASSERT_TRUE(RunPython("import game\n"
+                          "g = game.CGame.getSingleton()\n"
+                          "g.SetGameMode(game.MODE.TDM)\n"
+                          "ok = g.SetMap('dm-firstblood')\n"
+                          "g.SetGameState(game.STATE.PLAY)\n"
+                          "report = ''\n",
+                          report))
+        << report;
+    ASSERT_EQ(game->GetGameState(), PLAY);
+    ASSERT_EQ(game->GetGameMode()->GetGameModeType(), TDM);
+    FrameAfter(0);
+
+    // Team deathmatch: a MEDIUM bot on the side asked for.
+    EXPECT_TRUE(RunPython("g.AddBot(game.TEAM.BLUE)\n"
+                          "bots = g.GetBots()\n"
+                          "kept = bots[0]\n"
+                          "bot = kept.get()\n"
+                          "seen = (len(bots), type(bot).__name__, isinstance(bot, game.CPlayer), bot.team, bot.name)\n"
+                          "ok = seen == (1, 'CPlayerBot', True, game.TEAM.BLUE, '[Average] Jos\\udce9')\n"
+                          "report = repr(seen)\n",
+                          report))
+        << report;
+    std::vector<boost::shared_ptr<CPlayerBot>> bots = game->GetBots();
+    ASSERT_EQ(bots.size(), 1u);
+    EXPECT_EQ(bots[0]->GetName(), "[Average] Jos\xe9");
+    EXPECT_EQ(bots[0]->team, BLUE);
+    EXPECT_FLOAT_EQ(bots[0]->aimStiffness, 3.0f);
+    EXPECT_FLOAT_EQ(bots[0]->aimNoise, 15.0f);
+    EXPECT_FALSE(bots[0]->IsStatic());
+    const boost::weak_ptr<CPlayerBot> watch = bots[0];
+    bots.clear();
+    for (int step = 0; step < 60; ++step)
+        FrameAfter(16);
+    ASSERT_FALSE(watch.expired());
+    EXPECT_TRUE(watch.lock()->IsAlive());
+
+    // A second bot; the list's entries compare by the bot they refer to.
+    EXPECT_TRUE(RunPython("g.AddBot(game.TEAM.RED, game.SKILL.HARD)\n"
+                          "bots = g.GetBots()\n"
+                          "other = bots[1].get()\n"
+                          "seen = (len(bots), kept in bots, len(bots[0:1]), kept in bots[1:], other.team, other.name)\n"
+                          "ok = seen == (2, True, 1, False, game.TEAM.RED, '[Leet] Beta')\n"
+                          "removed = g.RemoveBot(game.TEAM.BLUE)\n"
+                          "ok = ok and removed is True\n"
+                          "report = repr((seen, removed))\n",
+                          report))
+        << report;
+    FrameAfter(16);
+    EXPECT_TRUE(watch.expired());
+
+    // The removed bot's kept references raise; the list no longer holds it.
+    EXPECT_TRUE(RunPython("results = []\n"
+                          "for call in (lambda: kept.get(), lambda: bot.name, lambda: bot.team):\n"
+                          "    try:\n"
+                          "        call()\n"
+                          "        results.append('reached')\n"
+                          "    except RuntimeError as error:\n"
+                          "        results.append(str(error))\n"
+                          "seen = (results, kept in g.GetBots(), [b.get().name for b in g.GetBots()])\n"
+                          "ok = seen == (['the bot no longer exists'] + ['the player no longer exists'] * 2, False,\n"
+                          "              ['[Leet] Beta'])\n"
+                          "report = repr(seen)\n",
+                          report))
+        << report;
+    FrameAfter(16);
+
+    // Removal by name, then deathmatch: whatever side is asked for, a bot joins NEUTRAL.
+    EXPECT_TRUE(RunPython("seen = [g.RemoveBot('[Leet] Beta'), g.RemoveBot('nobody'), len(g.GetBots())]\n"
+                          "g.SetGameMode(game.MODE.DM)\n"
+                          "for team in (game.TEAM.BLUE, game.TEAM.RED, game.TEAM.NONE):\n"
+                          "    g.AddBot(team)\n"
+                          "seen.append([b.get().team for b in g.GetBots()])\n"
+                          "ok = seen == [True, False, 0, [game.TEAM.NEUTRAL] * 3]\n"
+                          "report = repr(seen)\n",
+                          report))
+        << report;
+    for (int step = 0; step < 30; ++step)
+        FrameAfter(16);
+    EXPECT_EQ(game->GetGameMode()->GetGameModeType(), DM);
+    for (const boost::shared_ptr<CPlayerBot>& bot : game->GetBots())
+        EXPECT_EQ(bot->team, NEUTRAL);
+    EXPECT_EQ(game->GetBots().size(), 3u);
 }

@@ -11,11 +11,11 @@ ORDER = [
     "TEAM", "MODE", "STATE", "SHADOW", "SKILL", "ACTION", "SERVER_TYPE",
     "MAP_DETAILS", "SERVER", "THEME", "BLOCK_TYPE",
     "CGame", "CGameMode", "CNetwork", "CRocketInterface", "CUserInterface", "CWorld", "CSound",
-    "CInput", "CPlayer", "CMasterClient", "CLANFinder", "CServersDataSource", "CMiniMap",
-    "CCompositorEffects", "Root", "RenderSystem", "ConfigOption", "ResourceGroupManager",
-    "ColourValue",
-    "StringVector", "RenderSystemList", "ConfigOptionMap", "IntStringMap", "StringThemeMap",
-    "StringBlockTypeMap",
+    "CInput", "CPlayer", "CPlayerBot", "CPlayerBotSharedPtr", "CMasterClient", "CLANFinder",
+    "CServersDataSource", "CMiniMap", "CCompositorEffects", "Root", "RenderSystem", "ConfigOption",
+    "ResourceGroupManager", "ColourValue",
+    "StringVector", "BotVector", "RenderSystemList", "ConfigOptionMap", "IntStringMap",
+    "StringThemeMap", "StringBlockTypeMap",
 ]
 
 CGAME_ORDER = [
@@ -23,7 +23,7 @@ CGAME_ORDER = [
     "playerName", "DeleteEntities", "shadowType", "playerColor", "renderBotAim", "noBlood",
     "GetGameState", "SetGameState", "Quit", "GetGameMode", "SetMap", "CreateLightMaps",
     "GetVersion", "UndoBlockOperation", "RedoBlockOperation", "SetSelectedBlockType",
-    "showFPS", "autoSwitch", "showNames", "maxDecals", "timeLimit", "captureLimit",
+    "GetBots", "showFPS", "autoSwitch", "showNames", "maxDecals", "timeLimit", "captureLimit",
     "dmFragLimit", "tdmFragLimit", "friendlyFire",
 ]
 
@@ -161,9 +161,13 @@ class Module(unittest.TestCase):
         self.assertEqual((kept.gameMode, kept.TeamGame()), (game.MODE.DM, False))
         g.SetGameMode(game.MODE.DM)
 
-    def test_players_have_no_constructor(self):
-        with self.assertRaises(RuntimeError):
-            game.CPlayer()
+    def test_players_and_bots_have_no_constructor(self):
+        for kind in (game.CPlayer, game.CPlayerBot, game.CPlayerBotSharedPtr):
+            with self.subTest(kind=kind.__name__):
+                with self.assertRaises(RuntimeError):
+                    kind()
+        self.assertTrue(issubclass(game.CPlayerBot, game.CPlayer))
+        self.assertEqual(len(game.CGame.getSingleton().GetBots()), 0)
 
     def test_text_that_is_not_utf8_goes_both_ways(self):
         g = game.CGame.getSingleton()

@@ -6,6 +6,7 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/Physics.h"
 #include "gameplay/Player.h"
+#include "gameplay/PlayerBot.h"
 #include "network/Network.h"
 #include "presentation/ConsoleCommand.h"
 #include "presentation/Input.h"
@@ -528,4 +529,39 @@ TEST(ConsoleReadings, NumbersFlagsAndTexts)
     EXPECT_EQ(ConsoleRealText(0.05f), "0.05");
     EXPECT_EQ(ConsoleRealText(1234567.0f), "1.23457e+06");
     EXPECT_EQ(ConsoleRealText(-0.2f), "-0.2");
+}
+
+// The bot lines of a person's session in team deathmatch, played through the frame: the side
+// and skill typed (the first of several skills), a side typed in capitals, and a removal naming
+// two sides, where the last one named counts.
+TEST_F(ConsoleTest, BotLinesAddAndRemoveTheBotsTheyName)
+{
+    game->SetGameMode(TDM);
+    game->SetGameState(PLAY);
+    game->botNames = {"Alpha", "Beta"};
+    const struct
+    {
+        const char* line;
+        Lines printed;
+        Lines bots;   // name and side of every bot afterwards
+    } cases[] = {
+        {"add_bot blue easy hard",
+         {"^3[Noob] Alpha^0 joined the ^3blue team^0!", "add_bot executed successfully"},
+         {"[Noob] Alpha 1"}},
+        {"add_bot RED",
+         {"^2[Average] Beta^0 joined the ^2red team^0!", "add_bot executed successfully"},
+         {"[Noob] Alpha 1", "[Average] Beta 2"}},
+        {"remove_bot red blue", {"remove_bot executed successfully"}, {"[Average] Beta 2"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Type(c.line), c.printed);
+        for (int step = 0; step < 10; ++step)
+            FrameAfter(16);
+        Lines bots;
+        for (const auto& bot : game->GetBots())
+            bots.push_back(bot->GetName() + " " + std::to_string(bot->team));
+        EXPECT_EQ(bots, c.bots);
+    }
 }
