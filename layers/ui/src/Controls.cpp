@@ -656,6 +656,8 @@ public:
             column.width = child->GetAttribute("width").CString();
             column.header = child->GetInnerRML();
             columns.push_back(column);
+            // The heading shows in the header row, not where the column was declared.
+            child->SetProperty("display", "none");
         }
         header = MakeGenerated(this, "datagridheader");
         for (const Column& column : columns)

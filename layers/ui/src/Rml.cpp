@@ -251,9 +251,11 @@ bool IsName(const std::string& name)
     return true;
 }
 
+// Elements that never hold content. A data grid's "col" does: its content is the column's
+// heading.
 bool IsVoidTag(const std::string& tag)
 {
-    return tag == "br" || tag == "img" || tag == "input" || tag == "link" || tag == "col";
+    return tag == "br" || tag == "img" || tag == "input" || tag == "link";
 }
 
 class RmlBuilder : public ZEL::Core::XMLParser

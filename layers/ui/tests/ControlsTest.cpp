@@ -208,6 +208,28 @@ TEST_F(ControlsTest, GridFindsALaterSourceAndRebuildsAtUpdate)
     EXPECT_EQ(controls::GetNumGridRows(grid), 0);
 }
 
+// Catches headings lost to a column read as an empty element, or shown twice.
+TEST_F(ControlsTest, GridHeadingsComeFromTheColumns)
+{
+    Show(GRID);
+    Element* grid = ById("g");
+    Element* header = nullptr;
+    for (int i = 0; i < grid->GetNumChildren(); ++i)
+    {
+        Element* child = grid->GetChild(i);
+        if (child->GetTagName() == "datagridheader")
+            header = child;
+        else if (child->GetTagName() == "col")
+            EXPECT_FALSE(child->IsVisible()) << child->GetInnerText().CString();
+        else
+            EXPECT_NE(child->GetTagName(), "#text") << "loose text in the grid: " << child->GetInnerText().CString();
+    }
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->GetNumChildren(), 2);
+    EXPECT_STREQ(header->GetChild(0)->GetInnerText().CString(), "Name");
+    EXPECT_STREQ(header->GetChild(1)->GetInnerText().CString(), "Score");
+}
+
 TEST_F(ControlsTest, GridGoesBeforeItsSource)
 {
     FakeSource source("fake");
