@@ -150,21 +150,6 @@ void CUserInterface::UpdateHud()
 {
 }
 
-void CUserInterface::OnGameStateChanged()
-{
-    lightmapsAnswerIn = -1;
-}
-
-void CUserInterface::ShowSelectTeam()
-{
-}
-
-void CUserInterface::ShowLightmapsPopup()
-{
-    Ogre::LogManager::getSingleton().logMessage("No light maps cached for this map: generating them");
-    lightmapsAnswerIn = 1;
-}
-
 std::string MakeColorCode(int index)
 {
     return std::string("^") + static_cast<char>('0' + index);

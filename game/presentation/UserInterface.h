@@ -48,9 +48,9 @@ public:
     void UpdateHud();
     void OnGameStateChanged();
     void ShowSelectTeam();
-    // Asks whether to bake the light maps of the entered map. Until the question has a document
-    // of its own, the answer is "generate", given by the Update after the next one (as soon as a
-    // click could come); a state change drops it.
+    // Asks whether to bake the light maps of the entered map ("lightmaps_popup.rml"). When the
+    // document cannot be shown the answer is "generate", given by the Update after the next
+    // one; a state change drops it.
     void ShowLightmapsPopup();
     bool IsLightmapsAnswerPending() const { return lightmapsAnswerIn >= 0; }
 
@@ -81,15 +81,25 @@ public:
     bool IsMemoryUsageShown() const { return memoryUsageShown; }
     bool IsNetStatsShown() const { return netStatsShown; }
     bool IsNetGraphShown() const { return netGraphShown; }
-    // Menu steps the scripts drive; the menus' documents come with the UI library's menus,
-    // until then they show nothing.
-    void ShowNextMenu() {}
     void SetPlayerColor(int color) { (void)color; }
-    void SinglePlayer() {}
-    void ShowStartServer() {}
-    void ShowGameMode() {}
-    void ShowLoadMap() {}
-    void EnterMapEditor() {}
+    // Menu steps: one script button leads through several documents (UserInterfaceMenus.cpp).
+    enum MENU_STEP
+    {
+        SHOW_LOAD_MAP = 0,
+        SHOW_GAME_MODE = 1,
+        START_PLAY = 2,
+        START_SERVER = 3,
+        REENTER_STATE = 4
+    };
+    void ShowNextMenu();
+    void SinglePlayer();
+    void ShowStartServer();
+    void ShowGameMode();
+    void ShowLoadMap();
+    void EnterMapEditor();
+    void ShowGameModeWindow();
+    void ShowLoadMapWindow();
+    const std::deque<MENU_STEP>& GetMenuSteps() const { return menuSteps; }
     // The physics has no remote debugger to connect to: always false.
     bool NxConnect(std::vector<std::string>& args);
 
@@ -155,6 +165,7 @@ private:
     bool ownsLogManager = false;
     bool terminalOutput = false;   // the dedicated server: console lines go to standard output
     int lightmapsAnswerIn = -1;   // Updates before the light-map answer; -1 when none is pending
+    std::deque<MENU_STEP> menuSteps;   // steps still to run for the menu flow, next first
 };
 
 // "^" followed by the digit of the index.
