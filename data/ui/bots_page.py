@@ -37,15 +37,9 @@ def refresh(document):
         ui.find_in(row, "remove").SetAttribute("bot", name)
 
 
-def refresh_open():
-    document = ui.find_document("addbot")
-    if document is not None:
-        refresh(document)
-
-
 def bots_changed(document):
     # Several changes in one frame make one refresh.
-    ui.later(refresh_open)
+    ui.later("addbot", refresh)
 
 
 def add_bot(document):

@@ -10,11 +10,11 @@ history_index = -1
 def console_load(document):
     global history_index
     history_index = -1
-    refresh_now(document)
+    refresh(document)
     ui.element(document, "input").Focus()
 
 
-def refresh_now(document):
+def refresh(document):
     """Every console line, the newest kept in view."""
     output = ui.element(document, "output")
     lines = ui.interface().GetConsoleText()
@@ -22,15 +22,9 @@ def refresh_now(document):
     output.scroll_top = output.scroll_height
 
 
-def refresh():
-    document = ui.find_document("console")
-    if document is not None:
-        refresh_now(document)
-
-
 def text_added(document):
     # A burst of lines makes one refresh at the next update.
-    ui.later(refresh)
+    ui.later("console", refresh)
 
 
 def input_key(document, event):

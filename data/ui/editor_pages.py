@@ -27,7 +27,7 @@ def editor_mousemove(event):
 
 def editor_load(document):
     fill_palette(document)
-    refresh_status_now(document)
+    refresh_status(document)
 
 
 def fill_palette(document):
@@ -81,33 +81,25 @@ def theme_changed(document, select):
 
 
 # The status line: map, size, blocks and triangles, refreshed once per frame at most.
-def refresh_status_now(document):
+def refresh_status(document):
     world = ui.world()
     text = "%s  \u2022  %d x %d  \u2022  %d blocks  \u2022  %d triangles" % (
         world.GetCurrentMapName(), world.GetWidth(), world.GetHeight(), world.numBlocks, world.numTriangles)
     ui.set_text(ui.element(document, "status"), text)
 
 
-def refresh_status():
-    document = ui.find_document("editmode")
-    if document is not None:
-        refresh_status_now(document)
-
-
-def refresh_palette():
-    document = ui.find_document("editmode")
-    if document is not None:
-        fill_palette(document)
-        refresh_status_now(document)
+def refresh_palette(document):
+    fill_palette(document)
+    refresh_status(document)
 
 
 def editor_changed(document):
-    ui.later(refresh_status)
+    ui.later("editmode", refresh_status)
 
 
 def blocks_changed(document):
     # The catalogue or the theme changed: a burst of notices makes one refresh.
-    ui.later(refresh_palette)
+    ui.later("editmode", refresh_palette)
 
 
 # Save.
@@ -126,7 +118,7 @@ def save_map_confirm(document):
         ui.set_text(ui.element(document, "error"), 'The map "%s" could not be saved.' % name)
         return
     document.Close()
-    ui.later(refresh_status)
+    ui.later("editmode", refresh_status)
 
 
 # Properties: author, size and a shift of every block.
@@ -158,4 +150,4 @@ def properties_confirm(document):
             return
     world.SetAuthor(ui.value(ui.element(document, "author")).strip())
     document.Close()
-    ui.later(refresh_status)
+    ui.later("editmode", refresh_status)

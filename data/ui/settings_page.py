@@ -14,32 +14,20 @@ OPTION_ROW = '<div class="row"><span class="label"></span><select class="option"
 NAME_LENGTH = 24
 
 
-def cinput():
-    return game.CInput.getSingleton()
-
-
-def sound():
-    return game.CSound.getSingleton()
-
-
-def compositors():
-    return game.CCompositorEffects.getSingleton()
-
-
 # Control id -> (owner, property, kind). Kinds: "bool" checkboxes, "int"/"float" ranges,
 # "enum" selects of game.SHADOW names, "choice" selects of integer values.
 CONTROLS = {
     "hue": (ui.cgame, "playerColor", "int"),
-    "sensitivity": (cinput, "mouseSensitivity", "float"),
-    "looksensitivity": (cinput, "inEyesSensitivity", "float"),
-    "invertmouse": (cinput, "invertMouse", "bool"),
+    "sensitivity": (ui.cinput, "mouseSensitivity", "float"),
+    "looksensitivity": (ui.cinput, "inEyesSensitivity", "float"),
+    "invertmouse": (ui.cinput, "invertMouse", "bool"),
     "shadows": (ui.cgame, "shadowType", "enum"),
     "showfps": (ui.cgame, "showFPS", "bool"),
-    "basicflash": (compositors, "basicFlash", "bool"),
-    "volume": (sound, "volume", "float"),
-    "sounds": (sound, "soundsEnabled", "bool"),
-    "ambient": (sound, "atmosphericSoundsEnabled", "bool"),
-    "outputmode": (sound, "outputMode", "choice"),
+    "basicflash": (ui.compositors, "basicFlash", "bool"),
+    "volume": (ui.sound, "volume", "float"),
+    "sounds": (ui.sound, "soundsEnabled", "bool"),
+    "ambient": (ui.sound, "atmosphericSoundsEnabled", "bool"),
+    "outputmode": (ui.sound, "outputMode", "choice"),
     "autoswitch": (ui.cgame, "autoSwitch", "bool"),
     "shownames": (ui.cgame, "showNames", "bool"),
     "noblood": (ui.cgame, "noBlood", "bool"),
@@ -59,11 +47,11 @@ def render_system():
 
 
 def settings_load(document):
-    cinput().BackupKeys()
+    ui.cinput().BackupKeys()
     backup.clear()
     for control_id, (owner, name, kind) in CONTROLS.items():
         backup[control_id] = getattr(owner(), name)
-    modes = sound().GetSoundOutputModes()
+    modes = ui.sound().GetSoundOutputModes()
     ui.select_options(ui.element(document, "outputmode"),
                       sorted((entry.key(), entry.data()) for entry in modes))
     for control_id in CONTROLS:
@@ -132,8 +120,8 @@ def refresh_keys(document):
     rows = ui.fill_rows(keys, count, KEY_ROW)
     waiting = ui.interface().waitForKeyPress
     for action, row in enumerate(rows):
-        bound = list(cinput().GetKeyBindings(action))
-        ui.set_text(ui.find_in(row, "action"), cinput().GetActionName(action))
+        bound = list(ui.cinput().GetKeyBindings(action))
+        ui.set_text(ui.find_in(row, "action"), ui.cinput().GetActionName(action))
         bind = ui.find_in(row, "bind")
         clear = ui.find_in(row, "clear")
         if action == waiting:
@@ -152,7 +140,7 @@ def keys_click(document, event):
     action = int(target.GetAttribute("action"))
     if target.IsClassSet("clear"):
         ui.interface().waitForKeyPress = -1
-        cinput().UnBindAction(action)
+        ui.cinput().UnBindAction(action)
     else:
         # The next key, mouse button or wheel step is bound by the game, which then sends
         # "keybound" to the list.
@@ -162,7 +150,7 @@ def keys_click(document, event):
 
 def default_keys(document):
     ui.interface().waitForKeyPress = -1
-    cinput().SetDefaultKeys()
+    ui.cinput().SetDefaultKeys()
     refresh_keys(document)
 
 
@@ -215,7 +203,7 @@ def settings_ok(document):
 
 def settings_cancel(document):
     ui.interface().waitForKeyPress = -1
-    cinput().RestoreKeys()
+    ui.cinput().RestoreKeys()
     for control_id, value in backup.items():
         owner, name, kind = CONTROLS[control_id]
         if getattr(owner(), name) != value:

@@ -204,10 +204,22 @@ def select_options(select, entries, selected=None):
         select.value = str(selected)
 
 
-def later(function):
-    """Runs the function once at the next update; asking again for the same function before
-    then changes nothing, so pass a module-level function, not a new lambda."""
-    rocket.CallLater(function)
+# One runner per (document id, function), so that repeated requests before an update coalesce.
+_runners = {}
+
+
+def later(document_id, function):
+    """Runs function(document) once at the next update for the open document of the id;
+    nothing when it has closed by then. Asking again before the update changes nothing."""
+    key = (document_id, function)
+    runner = _runners.get(key)
+    if runner is None:
+        def runner():
+            document = find_document(document_id)
+            if document is not None:
+                function(document)
+        _runners[key] = runner
+    rocket.CallLater(runner)
 
 
 # Game objects.
@@ -225,6 +237,18 @@ def world():
 
 def network():
     return game.CNetwork.getSingleton()
+
+
+def cinput():
+    return game.CInput.getSingleton()
+
+
+def sound():
+    return game.CSound.getSingleton()
+
+
+def compositors():
+    return game.CCompositorEffects.getSingleton()
 
 
 def state():
