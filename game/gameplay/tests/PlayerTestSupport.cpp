@@ -19,6 +19,7 @@ const char* const kTypes = R"(<Types>
 <Type Name="Big Wall Style 1" Height="1" Width="1" MeshName="wall_big_1.mesh" Flags="2"><Levels Levels="20 20 20 20 20 20 20 20" /></Type>
 <Type Name="Small Wall Style 1" Height="1" Width="1" MeshName="wall_small_1.mesh" Flags="2"><Levels Levels="10 10 10 10 10 10 10 10" /></Type>
 <Type Name="Box Style 3" Height="1" Width="1" MeshName="box_3.mesh" Flags="7"><Levels Levels="5 5 5 5 5 5 5 5" /></Type>
+<Type Name="No Walk" Height="1" Width="1" MeshName="nowalk.mesh" Flags="66"><Levels Levels="0 0 0 0 0 0 0 0" /></Type>
 <Type Name="Cube Style 3" Height="1" Width="1" MeshName="cube_3.mesh" Flags="263"><Levels Levels="10 10 10 10 10 10 10 10" /></Type>
 </Types>)";
 }

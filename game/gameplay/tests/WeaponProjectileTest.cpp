@@ -19,8 +19,9 @@ protected:
     {
         WeaponGameTest::SetUp();
         TextMap map(12, 12);
-        // A wall across square (6, 6).
+        // A wall across square (6, 6), a no-walk column on square (6, 10).
         map.Put(6, 6, "Big Wall Style 1");
+        map.Put(6, 10, "No Walk");
         Arena(map);
     }
     // A projectile floating at the point, gravity off, registered.
@@ -124,14 +125,35 @@ TEST_F(WeaponProjectileTest, SurvivorsGetTheFullPushTheDeadOnlyAPush)
 
 TEST_F(WeaponProjectileTest, NobodyBehindAWallAndAtMostTenPlayers)
 {
-    // The wall across square (6, 6) hides a player on its far side.
-    auto hidden = Settled(SquareCentre(7, 6));
-    const Ogre::Vector3 centre = SquareCentre(5, 6, hidden->GetPosition().y);
-    auto rocket = Float(new CRocketProjectile(5, 1, boost::weak_ptr<CPlayer>()), centre);
-    rocket->Detonate();
-    Steps(1);
-    EXPECT_TRUE(hidden->hits.empty());
-    game->RemoveEntity(hidden.get());
+    // A blast on one side of square 6 and a player 13 units away on the other: in the open and
+    // behind the no-walk column it hurts (the column only stops walking), behind the wall not.
+    struct CASE
+    {
+        const char* what;
+        int row;
+        bool hurt;
+    };
+    for (const CASE& c : {CASE{"open", 3, true}, CASE{"wall", 6, false}, CASE{"no-walk column", 10, true}})
+    {
+        SCOPED_TRACE(c.what);
+        auto player = Settled(SquareCentre(7, c.row) + Ogre::Vector3(-3, 0, 0));
+        player->SetGodMode(true);
+        const Ogre::Vector3 centre = player->GetPosition() - Ogre::Vector3(13, 0, 0);
+        auto rocket = Float(new CRocketProjectile(5, 1, boost::weak_ptr<CPlayer>()), centre);
+        rocket->Detonate();
+        Steps(1);
+        if (c.hurt)
+        {
+            ASSERT_EQ(player->hits.size(), 1u);
+            EXPECT_EQ(player->hits[0].amount, 35);
+        }
+        else
+        {
+            EXPECT_TRUE(player->hits.empty());
+        }
+        game->RemoveEntity(player.get());
+        Steps(1);
+    }
     // Twelve players around the centre: at most ten are found.
     std::vector<boost::shared_ptr<DamageDummy>> crowd;
     for (int i = 0; i < 12; ++i)
