@@ -394,8 +394,31 @@ bool CNetwork::ListPlayers()
     return false;
 }
 
-void CNetwork::SendChatMessage(const std::string&, bool)
+void CNetwork::SendChatMessage(const std::string&, bool teamOnly)
 {
+    Report("ChatMessage", nullptr, teamOnly ? 1 : 0);
+}
+
+void CNetwork::SendShowChatIcon(bool show, CPlayer* player, _ENetPeer*)
+{
+    Report("ShowChatIcon", player, show ? 1 : 0);
+}
+
+void CNetwork::SendPeerPings(_ENetPeer*)
+{
+    Report("PeerPings", nullptr, 0);
+}
+
+int CNetwork::GetPlayerPing(const CPlayer*) const
+{
+    // Players of connected clients come with the join messages; every player here is local.
+    return 0;
+}
+
+std::vector<CNetwork::SPECTATOR> CNetwork::GetSpectators() const
+{
+    // Spectating clients come with the join messages.
+    return {};
 }
 
 void CNetwork::SendConsoleCommand(const std::string&)

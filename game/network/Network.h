@@ -9,6 +9,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -98,6 +99,21 @@ public:
     bool Ban(int slot);
     bool ListPlayers();
     void SendChatMessage(const std::string& text, bool teamOnly);
+    // Tells the others that the local player (or, on a server, that player) starts or stops
+    // typing; the peer, on a server, is the one not to tell.
+    void SendShowChatIcon(bool show, CPlayer* player = nullptr, _ENetPeer* peer = nullptr);
+    // A client asks the server for every player's ping; a server sends them to the peer, or
+    // to every client without one.
+    void SendPeerPings(_ENetPeer* peer = nullptr);
+    // The player's round-trip time in milliseconds: 0 for this program's own players and bots.
+    int GetPlayerPing(const CPlayer* player) const;
+    // A connected client that plays on no team.
+    struct SPECTATOR
+    {
+        std::string name;
+        int ping = 0;
+    };
+    std::vector<SPECTATOR> GetSpectators() const;
     void SendConsoleCommand(const std::string& command);
     void SendKill();
     // Sends per second of the snapshot and input timer; false for a rate that is not a

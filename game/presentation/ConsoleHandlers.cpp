@@ -517,18 +517,3 @@ bool CUserInterface::ConsoleEnforceRotations(std::vector<std::string>&)
     }
     return true;
 }
-
-void CUserInterface::AddChatMessage(const std::string& name, const std::string& text, CPlayer* sender, bool teamOnly)
-{
-    if (teamOnly)
-    {
-        // A team line reaches only a local player of the sender's team.
-        CGame* game = CGame::getSingletonPtr();
-        const boost::shared_ptr<CPlayer> local = game ? game->GetLocalPlayer().lock() : boost::shared_ptr<CPlayer>();
-        const int senderTeam = sender ? sender->team : NONE;
-        if (!local || local->team != senderTeam)
-            return;
-    }
-    // The chat overlay shows the line too, once it exists.
-    AppendConsole(name + (teamOnly ? " (TEAM)" : "") + ": " + text, false);
-}

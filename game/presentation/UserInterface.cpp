@@ -76,7 +76,16 @@ void CUserInterface::messageLogged(const Ogre::String& message, Ogre::LogMessage
     // scripts that read the console.
     if (terminalOutput)
         WriteTerminalLine(message);
-    // A critical line also becomes a system line of the chat, shown by the chat overlay.
+    // A critical line also shows on top of the chat; the dedicated server has no chat.
+    const CGame* game = CGame::getSingletonPtr();
+    if (lml == Ogre::LML_CRITICAL && !(game && game->dedicated))
+    {
+        CHAT_MESSAGE line;
+        line.text = message;
+        line.systemLine = true;
+        chatMessages.push_back(line);
+        LayoutChat();
+    }
     consoleLines.push_back(StripColorCodes(message));
     while (static_cast<int>(consoleLines.size()) > maxConsoleLines && !consoleLines.empty())
         consoleLines.pop_front();
@@ -132,8 +141,9 @@ std::string CUserInterface::GetTeamName(int team)
     }
 }
 
-void CUserInterface::Update(float)
+void CUserInterface::Update(float dt)
 {
+    UpdateChat(dt);
     if (lightmapsAnswerIn > 0)
     {
         --lightmapsAnswerIn;
@@ -181,25 +191,4 @@ std::string StripColorCodes(const std::string& text)
         out += text[i];
     }
     return out;
-}
-
-int CUserInterface::GetPlayerColorIndex(const CPlayer* player)
-{
-    if (!player)
-        return 0;
-    if (player->team == BLUE)
-        return 3;
-    if (player->team == RED)
-        return 2;
-    // Hues of the codes 2 red, 5 orange, 6 yellow, 4 green, 7 cyan, 3 blue, 8 magenta.
-    static const int hues[][2] = {{0, 2}, {30, 5}, {60, 6}, {120, 4}, {180, 7}, {240, 3}, {300, 8}, {360, 2}};
-    const int hue = ((player->color % 360) + 360) % 360;
-    int best = 2, distance = 1000;
-    for (const auto& entry : hues)
-        if (std::abs(hue - entry[0]) < distance)
-        {
-            distance = std::abs(hue - entry[0]);
-            best = entry[1];
-        }
-    return best;
 }

@@ -17,6 +17,24 @@
 // in-memory log "Console.log"; this object listens to that log and keeps the lines.
 class CPlayer;
 
+// One line of the chat overlay. Strings are byte strings that may carry "^" + digit colour codes.
+struct CHAT_MESSAGE
+{
+    std::string name;
+    std::string text;
+    int colorIndex = 1;       // colour code the line starts with
+    float age = 0.0f;         // seconds since the line arrived
+    bool systemLine = false;  // no sender: the text stands alone
+    bool teamOnly = false;
+};
+
+// One laid-out line of the chat overlay: its caption and its top inside the chat panel, in pixels.
+struct CHAT_LINE
+{
+    std::string caption;
+    float top = 0.0f;
+};
+
 class CUserInterface : public Ogre::LogListener, public ManagerSingleton<CUserInterface>
 {
 public:
@@ -44,7 +62,38 @@ public:
     // to the player's hue otherwise.
     static int GetPlayerColorIndex(const CPlayer* player);
 
+    // State of the chat input. JUST_CLOSED lasts until the next Update, so that a Say action in
+    // the frame whose key closed the input does not open it again.
+    enum CHAT_STATE
+    {
+        CLOSED = 0,
+        JUST_CLOSED = 1,
+        SAY = 2,
+        SAY_TEAM = 3
+    };
+
+    // Per rendered frame: chat ageing and limits, the end of JUST_CLOSED, the match clock.
     void Update(float dt);
+    // Opens the chat input (team-only only in team games); nothing in the frame it closed.
+    void StartChat(bool teamOnly);
+    // Closes the chat input; sends the typed line when asked and there is one.
+    void FinishChat(bool send);
+    // Keys reach the binding capture and the open chat input before anything else; true when
+    // consumed. key is the keyboard's scan code, character the UTF-32 code point typed (0: none).
+    bool OnKeyPressed(int key, unsigned int character);
+    // Mouse buttons and wheel steps (0 up, 1 down) reach the binding capture first.
+    bool OnMouseButtonPressed(int button);
+    bool OnMouseWheel(int direction);
+    // Rebuilds the chat overlay from the chat lines and the typing line.
+    void LayoutChat();
+    CHAT_STATE GetChatState() const { return chatState; }
+    const std::string& GetChatInput() const { return chatInput; }
+    const std::deque<CHAT_MESSAGE>& GetChatMessages() const { return chatMessages; }
+    // The chat as last laid out, top line first.
+    const std::vector<CHAT_LINE>& GetChatLayout() const { return chatLayout; }
+    // The match clock as minutes and seconds, each two digits at least: 65.9 s reads "01:05".
+    static std::string GetClockText(float seconds);
+
     void UpdateHud();
     void OnGameStateChanged();
     void ShowSelectTeam();
@@ -54,8 +103,10 @@ public:
     void ShowLightmapsPopup();
     bool IsLightmapsAnswerPending() const { return lightmapsAnswerIn >= 0; }
 
-    int waitForKeyPress = -1;
+    int waitForKeyPress = -1;   // action waiting for its next key, button or wheel step; -1 none
     int maxConsoleLines = 100;
+    int maxChatMessages = 8;       // lines the chat keeps after each Update
+    float chatLifetime = 10.0f;    // seconds a chat line stays
     int maxConsoleHistory = 100;
     bool showNetworkMessages = false;
 
@@ -152,6 +203,8 @@ public:
 
 private:
     bool Say(std::vector<std::string>& args, bool teamOnly);
+    // Update's chat work: limits, ageing, the end of JUST_CLOSED and the match clock caption.
+    void UpdateChat(float dt);
 
     std::vector<CConsoleCommand*> consoleCommands;
     bool memoryUsageShown = false;
@@ -166,6 +219,10 @@ private:
     bool terminalOutput = false;   // the dedicated server: console lines go to standard output
     int lightmapsAnswerIn = -1;   // Updates before the light-map answer; -1 when none is pending
     std::deque<MENU_STEP> menuSteps;   // steps still to run for the menu flow, next first
+    std::deque<CHAT_MESSAGE> chatMessages;   // arrival order
+    std::string chatInput;                   // bytes typed into the chat input
+    CHAT_STATE chatState = CLOSED;
+    std::vector<CHAT_LINE> chatLayout;
 };
 
 // "^" followed by the digit of the index.
