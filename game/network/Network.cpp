@@ -415,12 +415,6 @@ int CNetwork::GetPlayerPing(const CPlayer*) const
     return 0;
 }
 
-std::vector<CNetwork::SPECTATOR> CNetwork::GetSpectators() const
-{
-    // Spectating clients come with the join messages.
-    return {};
-}
-
 void CNetwork::SendConsoleCommand(const std::string&)
 {
 }

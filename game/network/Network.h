@@ -113,7 +113,7 @@ public:
         std::string name;
         int ping = 0;
     };
-    std::vector<SPECTATOR> GetSpectators() const;
+    std::vector<SPECTATOR> GetSpectators() const { return spectators; }
     void SendConsoleCommand(const std::string& command);
     void SendKill();
     // Sends per second of the snapshot and input timer; false for a rate that is not a
@@ -169,6 +169,8 @@ public:
     void SendConsoleMessage(const std::string& message, bool printLocally, bool important);
 
     NetworkListener* listener = nullptr;
+    // The connected clients that spectate, as their join and team messages tell; none yet.
+    std::vector<SPECTATOR> spectators;
     float fakeLag = 0.0f;
     float pingCompensation = 0.015f;   // the physics step, copied at construction
     float interpolationDelay = 0.05f;

@@ -3,6 +3,7 @@
 
 #include "app/ScriptHost.h"
 #include "network/ServersDataSource.h"
+#include "presentation/ScoreBoard.h"
 
 #include <climits>
 #include <cmath>
@@ -15,17 +16,26 @@ CRocketInterface::CRocketInterface()
     // The program runs on without scripting when the interpreter or "rocket" fails.
     ScriptHost::StartScripting("./rocket:./python/lib:");
     serversDataSource.reset(new CServersDataSource());
+    scoreBoard.reset(new CScoreBoard(nullptr, "rocket/scoreboard.rml"));
 }
 
 CRocketInterface::~CRocketInterface()
 {
+    scoreBoard.reset();
     serversDataSource.reset();
     // The interpreter stays for the process (see ScriptHost): this object holds no Python
     // object, and the module "game" reaches managers only through their singletons.
 }
 
-void CRocketInterface::UpdateScoreBoard(float)
+void CRocketInterface::ShowScoreBoard(bool show)
 {
+    scoreBoardShown = show;
+    scoreBoard->Show(show);
+}
+
+void CRocketInterface::UpdateScoreBoard(float dt)
+{
+    scoreBoard->Update(dt);
 }
 
 void CRocketInterface::SetProgress(const std::string& text, float fraction)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class CScoreBoard;
 class CServersDataSource;
 
 // Created by CGame at start-up after CUserInterface; inactive on the dedicated server.
@@ -22,9 +23,10 @@ public:
     void IncrementNumWindows() { ++numWindows; }
     void DecrementNumWindows() { --numWindows; }
 
-    void ShowScoreBoard(bool show) { scoreBoardShown = show; }
+    void ShowScoreBoard(bool show);
     bool IsScoreBoardShown() const { return scoreBoardShown; }
     void UpdateScoreBoard(float dt);
+    CScoreBoard* GetScoreBoard() const { return scoreBoard.get(); }
     // Shows the progress document with the text and the bar at fraction x 100.
     void SetProgress(const std::string& text, float fraction);
     void CloseProgress();
@@ -49,4 +51,5 @@ private:
     float progress = 0.0f;
     std::string progressText;
     std::unique_ptr<CServersDataSource> serversDataSource;
+    std::unique_ptr<CScoreBoard> scoreBoard;
 };
