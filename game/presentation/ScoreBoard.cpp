@@ -30,6 +30,7 @@ const SCORE_TABLE kTables[] = {
     {"red", RED, "redscores"},
     {"spectator", NONE, "spectatorscores"},
 };
+static_assert(sizeof kTables / sizeof kTables[0] == CScoreBoard::kNumTables, "one entry per table");
 
 // The team of a table name; false for a name that is not a table of this source.
 bool TableTeam(const String& table, int& team)
@@ -119,6 +120,8 @@ void CScoreBoard::Show(bool show)
     document = context->LoadDocument(ToCore(documentPath));
     if (!document)
         return;
+    titleWritten = false;
+    std::fill(std::begin(displayWritten), std::end(displayWritten), false);
     Rebuild();
     document->Show(ui::ElementDocument::FOCUS);
 }
@@ -168,13 +171,26 @@ void CScoreBoard::Rebuild()
 
     if (!document)
         return;
-    if (ui::Element* title = document->GetElementById("title"))
+    // Only what changed is written: each write restyles the document.
+    const std::string map = game && game->world ? game->world->GetCurrentMapName() : std::string();
+    if (!titleWritten || map != titleMap)
+        if (ui::Element* title = document->GetElementById("title"))
+        {
+            // Map names come from servers: they are text, never markup.
+            title->SetInnerRML(ToCore("Map: ") + CRocketInterface::RemoveCode(ToCore(map)));
+            titleMap = map;
+            titleWritten = true;
+        }
+    for (int i = 0; i < kNumTables; ++i)
     {
-        // Map names come from servers: they are text, never markup.
-        const std::string map = game && game->world ? game->world->GetCurrentMapName() : std::string();
-        title->SetInnerRML(ToCore("Map: ") + CRocketInterface::RemoveCode(ToCore(map)));
+        const bool shown = !tables[kTables[i].team].empty();
+        if (displayWritten[i] && containerShown[i] == shown)
+            continue;
+        if (ui::Element* container = document->GetElementById(kTables[i].container))
+        {
+            container->SetProperty("display", shown ? "block" : "none");
+            containerShown[i] = shown;
+            displayWritten[i] = true;
+        }
     }
-    for (const SCORE_TABLE& table : kTables)
-        if (ui::Element* container = document->GetElementById(table.container))
-            container->SetProperty("display", tables[table.team].empty() ? "none" : "block");
 }

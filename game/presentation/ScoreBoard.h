@@ -35,6 +35,7 @@ public:
         int ping = 0;   // milliseconds
     };
     typedef std::map<int, std::vector<SCORE_ENTRY>> TABLES;   // by team number
+    static const int kNumTables = 4;
 
     // The document comes from documentPath in the context; without a context it never opens.
     CScoreBoard(ui::Context* context, const std::string& documentPath);
@@ -60,4 +61,9 @@ private:
     IntervalTimer refreshTimer{0.5f, -1, false};
     ui::Context* context;
     std::string documentPath;
+    // What the open document shows already.
+    bool titleWritten = false;
+    std::string titleMap;
+    bool displayWritten[kNumTables] = {};
+    bool containerShown[kNumTables] = {};
 };

@@ -597,6 +597,7 @@ public:
     std::vector<Column> columns;
     Element* header = nullptr;
     Element* body = nullptr;
+    std::vector<std::vector<std::string>> cellMarkup;   // per built row, each cell's markup
 
     void OnAttributeChange(const String& name) override
     {
@@ -670,17 +671,12 @@ public:
         body = MakeGenerated(this, "datagridbody");
     }
 
+    // Rows and cells are kept from the last build: only a cell whose markup changed is set
+    // again, so a refresh that moves a few numbers restyles a few cells.
     void Rebuild()
     {
         dirty = false;
-        while (body->GetFirstChild())
-            body->RemoveChild(body->GetFirstChild());
-        if (!source)
-            return;
-        std::vector<String> fields;
-        for (const Column& column : columns)
-            fields.insert(fields.end(), column.fields.begin(), column.fields.end());
-        int rows = source->GetNumRows(table);
+        int rows = source ? source->GetNumRows(table) : 0;
         if (rows > MAX_GRID_ROWS)
         {
             if (!capWarned)
@@ -688,18 +684,33 @@ public:
             capWarned = true;
             rows = MAX_GRID_ROWS;
         }
+        rows = std::max(rows, 0);
+        while (body->GetNumChildren() > rows)
+            body->RemoveChild(body->GetLastChild());
+        cellMarkup.resize(static_cast<size_t>(body->GetNumChildren()));
+        std::vector<String> fields;
+        for (const Column& column : columns)
+            fields.insert(fields.end(), column.fields.begin(), column.fields.end());
         for (int i = 0; i < rows && source; ++i)
         {
             std::vector<String> values;
             source->GetRow(values, table, i, fields);
             values.resize(fields.size());
-            Element* row = MakeGenerated(body, "datagridrow");
-            char index[32];
-            snprintf(index, sizeof index, "%d", i);
-            row->Data().attributes["index"] = index;
-            size_t at = 0;
-            for (const Column& column : columns)
+            Element* row = body->GetChild(i);
+            if (!row)
             {
+                row = MakeGenerated(body, "datagridrow");
+                char index[32];
+                snprintf(index, sizeof index, "%d", i);
+                row->Data().attributes["index"] = index;
+                cellMarkup.emplace_back();
+            }
+            std::vector<std::string>& markup = cellMarkup[static_cast<size_t>(i)];
+            markup.resize(columns.size());
+            size_t at = 0;
+            for (size_t c = 0; c < columns.size(); ++c)
+            {
+                const Column& column = columns[c];
                 std::vector<String> raw(values.begin() + (long)at, values.begin() + (long)(at + column.fields.size()));
                 at += column.fields.size();
                 String text;
@@ -709,11 +720,20 @@ public:
                     formatter->FormatData(text, raw);
                 else if (!raw.empty())
                     text = raw.front();
-                Element* cell = MakeGenerated(row, "datagridcell");
-                if (!column.width.empty())
-                    cell->SetProperty("width", column.width.c_str());
+                Element* cell = row->GetChild(static_cast<int>(c));
+                if (!cell)
+                {
+                    cell = MakeGenerated(row, "datagridcell");
+                    if (!column.width.empty())
+                        cell->SetProperty("width", column.width.c_str());
+                }
+                else if (markup[c] == text.CString())
+                {
+                    continue;
+                }
                 // Cell text is markup from code: styled, never run.
                 cell->SetInnerRML(text);
+                markup[c] = text.CString();
             }
         }
     }

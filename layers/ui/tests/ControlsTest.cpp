@@ -230,6 +230,32 @@ TEST_F(ControlsTest, GridHeadingsComeFromTheColumns)
     EXPECT_STREQ(header->GetChild(1)->GetInnerText().CString(), "Score");
 }
 
+// Catches a refresh that leaves a changed cell stale, keeps rows the table lost, or rebuilds
+// the cells that did not change.
+TEST_F(ControlsTest, GridRefreshSetsOnlyTheCellsThatChanged)
+{
+    FakeSource source("fake");
+    source.names = {"ann", "bob", "cy"};
+    Show(GRID);
+    Element* grid = ById("g");
+    ASSERT_EQ(controls::GetNumGridRows(grid), 3);
+    Element* kept = controls::GetGridRow(grid, 1)->GetChild(0)->GetFirstChild();
+    ASSERT_NE(kept, nullptr);
+    source.names = {"dan", "bob"};
+    source.Changed();
+    context->Update();
+    ASSERT_EQ(controls::GetNumGridRows(grid), 2);
+    EXPECT_STREQ(controls::GetGridRow(grid, 0)->GetInnerText().CString(), "dan0");
+    EXPECT_STREQ(controls::GetGridRow(grid, 1)->GetInnerText().CString(), "bob10");
+    EXPECT_EQ(controls::GetGridRow(grid, 1)->GetChild(0)->GetFirstChild(), kept);
+    source.names = {"dan", "bob", "eve"};
+    source.Changed();
+    context->Update();
+    ASSERT_EQ(controls::GetNumGridRows(grid), 3);
+    EXPECT_STREQ(controls::GetGridRow(grid, 2)->GetInnerText().CString(), "eve20");
+    EXPECT_STREQ(controls::GetGridRow(grid, 2)->GetAttribute("index").CString(), "2");
+}
+
 TEST_F(ControlsTest, GridGoesBeforeItsSource)
 {
     FakeSource source("fake");

@@ -1,0 +1,140 @@
+// HudBenchmark.cpp: the interface's work per keystroke and per frame on a headless client -
+// the chat layout, the interface's update and the scoreboard's rebuild - against its goals.
+#include "BenchSupport.h"
+#include "HeadlessGame.h"
+
+#include "gameplay/Player.h"
+#include "presentation/ScoreBoard.h"
+#include "presentation/UserInterface.h"
+
+#include "ManualSystemInterface.h"
+#include "RecordingRenderInterface.h"
+#include "ui/Controls.h"
+#include "ui/Core.h"
+
+#include <OgreOverlayManager.h>
+#include <OgreOverlaySystem.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using bench::Clock;
+using bench::Percentile;
+
+// Microseconds of each of the calls of the action.
+std::vector<double> Samples(int calls, const std::function<void()>& action)
+{
+    std::vector<double> samples;
+    samples.reserve(calls);
+    for (int i = 0; i < calls; ++i)
+    {
+        const auto start = Clock::now();
+        action();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return samples;
+}
+
+void Report(const char* what, const std::vector<double>& samples, double goal)
+{
+    std::printf("%-48s median %8.2f us, p99 %8.2f us (goal: %g us)\n", what, Percentile(samples, 0.5),
+                Percentile(samples, 0.99), goal);
+}
+
+// A scoreboard document of the ids and grids the scoreboard fills.
+const char* const kScoreDocument = R"(<rml><head><title>Scores</title></head><body>
+<div id="title"/>
+<div id="dmscores"><datagrid source="scoreboard.dm"><col fields="name">Name</col><col fields="frags">Frags</col><col fields="deaths">Deaths</col><col fields="ping">Ping</col></datagrid></div>
+<div id="bluescores"><datagrid source="scoreboard.blue"><col fields="name">Name</col><col fields="frags">Frags</col><col fields="deaths">Deaths</col><col fields="ping">Ping</col></datagrid></div>
+<div id="redscores"><datagrid source="scoreboard.red"><col fields="name">Name</col><col fields="frags">Frags</col><col fields="deaths">Deaths</col><col fields="ping">Ping</col></datagrid></div>
+<div id="spectatorscores"><datagrid source="scoreboard.spectator"><col fields="name">Name</col><col fields="ping">Ping</col></datagrid></div>
+</body></rml>)";
+
+void BenchChat(HeadlessGame& game)
+{
+    CUserInterface& ui = *game.userInterface;
+    Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();
+    if (!overlays.getByName("HUD"))
+        overlays.create("HUD");
+    ui.chatLifetime = 1e9f;   // the lines stay for the whole run
+    for (int i = 0; i < ui.maxChatMessages; ++i)
+        ui.AddChatMessage("Player" + std::to_string(i), "^3a line of chat number " + std::to_string(i), nullptr, false);
+    ui.StartChat(false);   // the typing line is the ninth
+    Report("LayoutChat with 9 lines", Samples(20000, [&] { ui.LayoutChat(); }), 150);
+    Report("CUserInterface::Update", Samples(20000, [&] { ui.Update(0.016f); }), 20);
+}
+
+void BenchScoreBoard(HeadlessGame& game)
+{
+    ui::RecordingRenderInterface recorder;
+    ui::ManualSystemInterface system;
+    ui::SetRenderInterface(&recorder);
+    ui::SetSystemInterface(&system);
+    if (!ui::Initialise() || !ui::controls::Initialise())
+        return;
+    ui::LoadFontFace(TARN_UI_FONT_DIR "/DejaVuSans.ttf");
+    ui::Context* context = ui::CreateContext("bench", ui::Vector2i{1280, 720});
+    std::ofstream("scoreboard-bench.rml") << kScoreDocument;
+    {
+        CScoreBoard board(context, "scoreboard-bench.rml");
+        for (int i = 0; i < 16; ++i)
+        {
+            auto player = boost::static_pointer_cast<CPlayer>(game.AddEntity(new CPlayer()));
+            player->SetName("Player" + std::to_string(i));
+            player->SetTeam(NEUTRAL);
+            player->color = i * 22;
+        }
+        board.Show(true);
+        const std::vector<CPlayer*> players = game.GetPlayers();
+        int round = 0;
+        Report("scoreboard rebuild, 16 players, grid refresh", Samples(5000, [&] {
+                   // Scores move between rebuilds, as they do in play.
+                   players[round++ % 16]->frags++;
+                   board.Rebuild();
+                   context->Update();
+               }),
+               300);
+        Report("  of which the rebuild alone", Samples(5000, [&] {
+                   players[round++ % 16]->frags++;
+                   board.Rebuild();
+               }),
+               300);
+        Report("  of which the grid refresh alone", Samples(5000, [&] {
+                   context->Update();
+               }),
+               300);
+        board.Show(false);
+    }
+    ui::Shutdown();
+    ui::SetRenderInterface(nullptr);
+    ui::SetSystemInterface(nullptr);
+}
+}
+
+int main()
+{
+    TestRunDirectory dir;
+    HeadlessGame game;
+    if (!game.Setup(false))
+        return 1;
+    unsigned long now = 0;
+    game.SetClockSource([&now] { return now; });
+    game.Frame();
+    game.dedicated = false;   // the client's interface
+    std::unique_ptr<Ogre::OverlaySystem> overlaySystem;
+    if (!Ogre::OverlayManager::getSingletonPtr())
+        overlaySystem.reset(new Ogre::OverlaySystem());
+
+    BenchChat(game);
+    BenchScoreBoard(game);
+
+    game.dedicated = true;
+    overlaySystem.reset();
+    return 0;
+}
