@@ -214,19 +214,22 @@ TEST_F(ConfigTest, GameModeRoundTrip)
 // the wrong one.
 TEST_F(ConfigTest, UserConfigIsWrittenInItsFixedOrderAndReadsBack)
 {
+    // No [Keys] in the file: the default bindings, of which only the mouse's and the wheel's have
+    // names without a keyboard.
+    const std::string keys = "[Keys]\nJump=Mouse2\nFire=Mouse1\nAltFire=Mouse3\nNextWeapon=WheelDown\nPrevWeapon=WheelUp\n";
     LoadUser("Name=^1Red\nColor=200\nMouseSensitivity=1.25\nLookSensitivity=0.5\nInvertMouse=1\nShowFPS=1\n"
              "ShadowType=2\nBloodFree=1\nAutoSwitch=1\nShowNames=0\nBasicFlash=1\nMaxDecals=12\n");
     game->SaveUserConfig();
     EXPECT_EQ(ReadFile(dir.File("user.cfg")),
               "[General]\nName=^1Red\nColor=200\nMouseSensitivity=1.25\nLookSensitivity=0.5\nInvertMouse=1\n"
-              "ShowFPS=1\nShadowType=2\nBloodFree=1\nAutoSwitch=1\nShowNames=0\nBasicFlash=1\nMaxDecals=12\n[Keys]\n");
+              "ShowFPS=1\nShadowType=2\nBloodFree=1\nAutoSwitch=1\nShowNames=0\nBasicFlash=1\nMaxDecals=12\n" + keys);
 
     LoadUser("Name=Blue\nColor=0\nMouseSensitivity=3\nLookSensitivity=2\nInvertMouse=0\nShowFPS=0\n"
              "ShadowType=0\nBloodFree=0\nAutoSwitch=0\nShowNames=1\nBasicFlash=0\nMaxDecals=0\n");
     game->SaveUserConfig();
     EXPECT_EQ(ReadFile(dir.File("user.cfg")),
               "[General]\nName=Blue\nColor=0\nMouseSensitivity=3\nLookSensitivity=2\nInvertMouse=0\n"
-              "ShowFPS=0\nShadowType=0\nBloodFree=0\nAutoSwitch=0\nShowNames=1\nBasicFlash=0\nMaxDecals=0\n[Keys]\n");
+              "ShowFPS=0\nShadowType=0\nBloodFree=0\nAutoSwitch=0\nShowNames=1\nBasicFlash=0\nMaxDecals=0\n" + keys);
     EXPECT_EQ(game->GetPlayerName(), "Blue");
 }
 

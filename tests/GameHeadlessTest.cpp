@@ -825,15 +825,15 @@ TEST_F(GameTest, PlayCameraOffsetFollowsTheMouseUnlessAWindowIsOpen)
     boost::shared_ptr<CEntity> player = game->AddEntity(new CPlayer());
     game->SetViewedPlayer(boost::static_pointer_cast<CPlayer>(player));
     const float aspect = game->GetAspectRatio();
-    game->input->mouseX = 1.0f;   // right edge: target x = 0.5 x 30 x aspect
-    game->input->mouseY = 0.0f;   // top edge: target z = -0.5 x 30
+    game->input->pointerX = 1.0f;   // right edge: target x = 0.5 x 30 x aspect
+    game->input->pointerY = 0.0f;   // top edge: target z = -0.5 x 30
     FrameAfter(15);               // one step blends by 2 x 0.015
     EXPECT_NEAR(game->cameraOffset.x, 15.0f * aspect * 0.03f, 1e-4f);
     EXPECT_NEAR(game->cameraOffset.z, -15.0f * 0.03f, 1e-4f);
     EXPECT_FLOAT_EQ(game->cameraOffset.y, 0.0f);
     // With a window open the target stays; the offset keeps closing in on it.
     game->rocketInterface->IncrementNumWindows();
-    game->input->mouseX = 0.5f;
+    game->input->pointerX = 0.5f;
     const float before = game->cameraOffset.x;
     FrameAfter(15);
     EXPECT_NEAR(game->cameraOffset.x, before + (15.0f * aspect - before) * 0.03f, 1e-4f);

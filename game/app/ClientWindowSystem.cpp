@@ -1,5 +1,6 @@
 // The client's window system: the engine toolkit's configuration dialog and message pump.
 #include "app/WindowSystem.h"
+#include "presentation/OISInputDevices.h"
 
 #include <Bites/OgreBitesConfigDialog.h>
 #include <Bites/OgreWindowEventUtilities.h>
@@ -15,6 +16,10 @@ public:
         return root.showConfigDialog(OgreBites::getNativeConfigDialog());
     }
     void PumpMessages() override { OgreBites::WindowEventUtilities::messagePump(); }
+    std::unique_ptr<InputDevices> CreateInputDevices(Ogre::RenderWindow& window, InputListener& listener) override
+    {
+        return CreateOISInputDevices(window, listener);
+    }
 };
 }
 

@@ -175,8 +175,8 @@ void CGame::PlaceCamera(float step)
             // keeps its value while an interface window is open.
             if (!rocketInterface->IsWindowOpen())
             {
-                cameraTarget.x = (input->mouseX - 0.5f) * kCameraOffsetRange * GetAspectRatio();
-                cameraTarget.z = (input->mouseY - 0.5f) * kCameraOffsetRange;
+                cameraTarget.x = (input->pointerX - 0.5f) * kCameraOffsetRange * GetAspectRatio();
+                cameraTarget.z = (input->pointerY - 0.5f) * kCameraOffsetRange;
             }
             float blend = 2.0f * step;
             if (blend > 1.0f)

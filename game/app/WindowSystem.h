@@ -1,10 +1,16 @@
 // The desktop services only a program with a window needs.
 #pragma once
 
+#include <memory>
+
 namespace Ogre
 {
 class Root;
+class RenderWindow;
 }
+
+class InputDevices;
+class InputListener;
 
 // The renderer configuration dialog and the window message pump. They come from the
 // desktop toolkit, which the dedicated server must not load, so CGame reaches them only
@@ -18,6 +24,8 @@ public:
     virtual bool ShowConfigDialog(Ogre::Root& root) = 0;
     // Handles the window messages waiting.
     virtual void PumpMessages() = 0;
+    // The window's keyboard and mouse, delivering to the listener; none by default.
+    virtual std::unique_ptr<InputDevices> CreateInputDevices(Ogre::RenderWindow& window, InputListener& listener);
 };
 
 // The client's window system on the engine's desktop toolkit (linked into the client only).
