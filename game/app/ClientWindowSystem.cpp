@@ -6,6 +6,9 @@
 #include <Bites/OgreWindowEventUtilities.h>
 #include <Ogre.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
 namespace
 {
 class OgreBitesWindowSystem : public WindowSystem
@@ -16,6 +19,19 @@ public:
         return root.showConfigDialog(OgreBites::getNativeConfigDialog());
     }
     void PumpMessages() override { OgreBites::WindowEventUtilities::messagePump(); }
+    float GetRefreshRate(Ogre::RenderWindow& window) override
+    {
+        Display* display = nullptr;
+        window.getCustomAttribute("XDISPLAY", &display);
+        if (!display)
+            return 0.0f;
+        XRRScreenConfiguration* config = XRRGetScreenInfo(display, DefaultRootWindow(display));
+        if (!config)
+            return 0.0f;
+        const short rate = XRRConfigCurrentRate(config);
+        XRRFreeScreenConfigInfo(config);
+        return rate;
+    }
     std::unique_ptr<InputDevices> CreateInputDevices(Ogre::RenderWindow& window, InputListener& listener) override
     {
         return CreateOISInputDevices(window, listener);

@@ -199,6 +199,7 @@ bool CGame::Setup(bool forceConfigDialog)
                             "The OpenGL render system is not loaded (see plugins.cfg)", "CGame::Setup");
             renderSystem->setConfigOption("Full Screen", "No");
             renderSystem->setConfigOption("Video Mode", "800 x 600");
+            renderSystem->setConfigOption("VSync", "Yes");
             root->setRenderSystem(renderSystem);
             if (!renderConfig.empty())
                 root->saveConfig();
@@ -304,10 +305,6 @@ void CGame::Go(bool forceConfigDialog)
             WaitForNextFrame();
         }
     }
-}
-
-void CGame::WaitForNextFrame()
-{
 }
 
 bool CGame::IsWindowClosed() const

@@ -13,6 +13,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <chrono>
+
 #include <csignal>
 
 #include <deque>
@@ -333,4 +335,6 @@ private:
     bool batchLightMapsRequested = false;
     bool enetInitialised = false;
     bool shutDown = false;
+    float refreshRate = 0.0f;                              // the display's frames per second, once asked
+    std::chrono::steady_clock::time_point nextFrameTime;   // the client's next frame starts then
 };

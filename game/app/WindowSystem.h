@@ -24,6 +24,8 @@ public:
     virtual bool ShowConfigDialog(Ogre::Root& root) = 0;
     // Handles the window messages waiting.
     virtual void PumpMessages() = 0;
+    // Frames per second the window's display shows; 0 when unknown.
+    virtual float GetRefreshRate(Ogre::RenderWindow& window) { (void)window; return 0.0f; }
     // The window's keyboard and mouse, delivering to the listener; none by default.
     virtual std::unique_ptr<InputDevices> CreateInputDevices(Ogre::RenderWindow& window, InputListener& listener);
 };
