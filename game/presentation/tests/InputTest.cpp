@@ -248,3 +248,243 @@ TEST_F(InputTest, HeldCtrlZRepeatsUndoAtTheRepeatRate)
     Steps(1);
 }
 }
+
+namespace
+{
+// Catches the editor called again for the square it already handled, a held button that
+// paints a square twice, or Delete that does not erase.
+TEST_F(InputTest, EditorPaintsAndErasesEachSquareOnce)
+{
+    EditAsClient();
+    // Moving with no button moves the preview to each new square and places nothing.
+    std::vector<CSquare*> visited;
+    for (int i = 0; i < 12; ++i)
+    {
+        fake->Move(7, 0);
+        Steps(1);
+        CSquare* square = SquareUnderPointer();
+        ASSERT_NE(square, nullptr);
+        if (visited.empty() || visited.back() != square)
+        {
+            visited.push_back(square);
+            const Ogre::Vector2 corner = square->GetPosition();
+            EXPECT_FLOAT_EQ(game->previewBlock->GetSceneNode()->getPosition().x, corner.x);
+            // Moved away by hand: staying on the square must leave it there.
+            game->previewBlock->SetPosition(Ogre::Vector3(-100, 0, -100));
+        }
+        else
+            EXPECT_FLOAT_EQ(game->previewBlock->GetSceneNode()->getPosition().x, -100.0f) << "square handled twice";
+    }
+    ASSERT_GE(visited.size(), 3u);
+    EXPECT_EQ(Blocks(), 0);
+
+    // A held button paints each square it passes once.
+    fake->PressButton(0);
+    Steps(1);
+    EXPECT_EQ(Blocks(), 1);
+    std::set<CSquare*> painted = {SquareUnderPointer()};
+    for (int i = 0; i < 12; ++i)
+    {
+        fake->Move(0, 7);
+        Steps(1);
+        painted.insert(SquareUnderPointer());
+        EXPECT_EQ(Blocks(), int(painted.size()));
+    }
+    fake->ReleaseButton(0);
+    Steps(1);
+    const int placed = Blocks();
+    ASSERT_GE(placed, 3);
+
+    // Delete over a block erases it; held while moving it erases square by square.
+    fake->PressKey(KeyCodes::Delete);
+    Steps(1);
+    EXPECT_EQ(Blocks(), placed - 1);
+    std::set<CSquare*> erased = {SquareUnderPointer()};
+    while (erased.size() < 3)
+    {
+        fake->Move(0, -7);
+        Steps(1);
+        erased.insert(SquareUnderPointer());
+        EXPECT_EQ(Blocks(), placed - int(erased.size()));
+    }
+    fake->ReleaseKey(KeyCodes::Delete);
+    Steps(1);
+
+    // Nothing is painted while the pointer is over a panel.
+    game->rocketInterface->mouseOverMap = false;
+    const int before = Blocks();
+    fake->PressButton(0);
+    fake->Move(30, 30);
+    Steps(2);
+    fake->ReleaseButton(0);
+    Steps(1);
+    EXPECT_EQ(Blocks(), before);
+}
+
+// Catches an undo and a redo both run for Ctrl+Shift+Z, or shortcuts taken behind a window.
+TEST_F(InputTest, EditorUndoAndRedoKeys)
+{
+    EditAsClient();
+    for (int i = 0; i < 4; ++i)
+        game->mapEditor->ApplyEditorAction(game->world->GetSquare(i, 0), 1);
+    ASSERT_EQ(Blocks(), 4);
+    struct Case { std::vector<int> modifiers; int key; int blocks; };
+    const Case cases[] = {
+        {{KeyCodes::LeftCtrl}, KeyCodes::Z, 3},
+        {{KeyCodes::RightCtrl}, KeyCodes::Z, 2},
+        {{KeyCodes::LeftShift}, KeyCodes::Z, 3},
+        {{KeyCodes::LeftCtrl}, KeyCodes::Z, 2},
+        {{KeyCodes::RightCtrl}, KeyCodes::Y, 3},
+        {{KeyCodes::LeftCtrl}, KeyCodes::Z, 2},
+        {{KeyCodes::LeftCtrl, KeyCodes::LeftShift}, KeyCodes::Z, 3},   // redo only
+        {{}, KeyCodes::Z, 3},
+        {{KeyCodes::LeftShift}, KeyCodes::Y, 3},
+        {{KeyCodes::LeftCtrl, KeyCodes::LeftShift}, KeyCodes::Z, 4},
+    };
+    for (const Case& c : cases)
+    {
+        for (int key : c.modifiers)
+            fake->PressKey(key);
+        fake->PressKey(c.key);
+        fake->ReleaseKey(c.key);
+        for (int key : c.modifiers)
+            fake->ReleaseKey(key);
+        Steps(1);
+        EXPECT_EQ(Blocks(), c.blocks) << "key " << c.key << " with " << c.modifiers.size() << " modifiers";
+    }
+    game->rocketInterface->IncrementNumWindows();
+    fake->PressKey(KeyCodes::LeftCtrl);
+    fake->PressKey(KeyCodes::Z);
+    Steps(40);
+    fake->ReleaseKey(KeyCodes::Z);
+    fake->ReleaseKey(KeyCodes::LeftCtrl);
+    Steps(1);
+    EXPECT_EQ(Blocks(), 4);
+    game->rocketInterface->DecrementNumWindows();
+}
+
+// Catches an edge that does not scroll, or scrolling that stops while the pointer rests there.
+TEST_F(InputTest, EditorScrollsAtTheEdges)
+{
+    EditAsClient();
+    Ogre::SceneNode* camera = game->camera->getParentSceneNode();
+    struct Case { int x, y; Ogre::Vector3 move; };
+    const Case cases[] = {{100000, 0, {1, 0, 0}}, {0, 100000, {1, 0, 1}}, {-200000, 0, {-1, 0, 1}},
+                          {0, -200000, {-1, 0, -1}}};
+    for (const Case& c : cases)
+    {
+        camera->setPosition(50, camera->getPosition().y, 50);
+        fake->Move(c.x, c.y);
+        Steps(1);
+        EXPECT_EQ(game->freeCameraMove, c.move);
+        const Ogre::Vector3 start = camera->getPosition();
+        Steps(10);   // resting on the edge
+        EXPECT_EQ(game->freeCameraMove, c.move);
+        const Ogre::Vector3 moved = camera->getPosition() - start;
+        EXPECT_GT(moved.x * c.move.x, 0.0f);
+        if (c.move.z != 0)
+            EXPECT_GT(moved.z * c.move.z, 0.0f);
+    }
+    // Back from the edge: no scrolling; the arrows and the movement keys scroll.
+    fake->Move(400, 300);
+    Steps(1);
+    EXPECT_EQ(game->freeCameraMove, Ogre::Vector3::ZERO);
+    fake->PressKey(KeyCodes::Left);
+    fake->PressKey(KeyCodes::S);
+    Steps(1);
+    EXPECT_EQ(game->freeCameraMove, Ogre::Vector3(-1, 0, 1));
+    fake->ReleaseKey(KeyCodes::Left);
+    fake->ReleaseKey(KeyCodes::S);
+    Steps(1);
+}
+
+// Catches a screenshot that overwrites an earlier run's picture, or "Saved" printed for a
+// picture that was not written.
+TEST_F(InputTest, ScreenshotsTakeTheNextFreeNumberAndReportFailures)
+{
+    game->dedicated = false;
+    std::ofstream("screenshot_1.png") << "earlier run";
+    std::ofstream("screenshot_2.png") << "earlier run";
+    std::vector<std::string> written;
+    bool fail = false;
+    game->input->screenshotWriter = [&](const std::string& path) {
+        if (fail)
+            return false;
+        written.push_back(path);
+        std::ofstream(path) << "picture";
+        return true;
+    };
+    fake->PressKey(KeyCodes::SysRq);
+    fake->ReleaseKey(KeyCodes::SysRq);
+    Steps(1);
+    fail = true;
+    fake->PressKey(KeyCodes::SysRq);
+    fake->ReleaseKey(KeyCodes::SysRq);
+    Steps(1);
+    fail = false;
+    fake->PressKey(KeyCodes::SysRq);
+    fake->ReleaseKey(KeyCodes::SysRq);
+    Steps(1);
+    EXPECT_EQ(written, (std::vector<std::string>{"screenshot_3.png", "screenshot_5.png"}));
+    const std::vector<std::string> console = Console();
+    const std::vector<std::string> expected = {"Saved screenshot to screenshot_3.png",
+                                               "Could not save screenshot to screenshot_4.png",
+                                               "Saved screenshot to screenshot_5.png"};
+    EXPECT_EQ(std::vector<std::string>(console.end() - 3, console.end()), expected);
+    std::ifstream earlier("screenshot_1.png");
+    std::string text;
+    std::getline(earlier, text);
+    EXPECT_EQ(text, "earlier run");
+}
+
+// Catches a device used after the window closed.
+TEST_F(InputTest, NothingHappensAfterTheWindowClosed)
+{
+    auto player = PlayAsClient();
+    fake->PressKey(KeyCodes::W);
+    fake->PressKey(KeyCodes::LeftCtrl);
+    Steps(1);
+    ASSERT_TRUE(game->input->IsCtrlDown());
+    game->input->windowClosed(game->renderWindow);
+    EXPECT_TRUE(fake->released);
+    EXPECT_FALSE(game->input->HasDevices());
+    EXPECT_FALSE(game->input->IsCtrlDown());
+    EXPECT_FALSE(game->input->IsShiftDown());
+    EXPECT_FALSE(game->input->GetBinding(ACTION_MOVE_UP).IsActive(*game->input));
+    EXPECT_FALSE(game->input->HasFocus());
+    const int captures = fake->keyboardCaptures;
+    Steps(5);
+    EXPECT_EQ(fake->keyboardCaptures, captures);
+    game->input->windowClosed(game->renderWindow);   // twice is harmless
+    game->input->CenterMouse();
+    game->input->SetWindowSize(1024, 768);
+    // The tables still work.
+    EXPECT_TRUE(game->input->Bind("Mouse4", "Jump"));
+}
+
+// Catches a pointer kept grabbed behind a window, outside play or without the focus.
+TEST_F(InputTest, ThePointerIsGrabbedOnlyInPlayWithTheFocus)
+{
+    game->dedicated = false;
+    Steps(1);
+    EXPECT_FALSE(fake->grabbed);   // the main menu
+    PlayAsClient();
+    Steps(1);
+    EXPECT_TRUE(fake->grabbed);
+    game->rocketInterface->IncrementNumWindows();
+    Steps(1);
+    EXPECT_FALSE(fake->grabbed);
+    game->rocketInterface->DecrementNumWindows();
+    Steps(1);
+    EXPECT_TRUE(fake->grabbed);
+    fake->focus = false;
+    Steps(1);
+    EXPECT_FALSE(fake->grabbed);
+    fake->focus = true;
+    Steps(1);
+    EXPECT_TRUE(fake->grabbed);
+    game->SetGameState(MAIN_MENU);
+    Steps(1);
+    EXPECT_FALSE(fake->grabbed);
+}
+}
