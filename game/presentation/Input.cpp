@@ -19,8 +19,6 @@
 #include <cmath>
 #include <filesystem>
 
-template<> CInput* Ogre::Singleton<CInput>::msSingleton = nullptr;
-
 namespace
 {
 // Editor actions handed to CGame: move the preview only, place, remove.
@@ -177,6 +175,7 @@ std::unique_ptr<InputDevices> WindowSystem::CreateInputDevices(Ogre::RenderWindo
 
 CInput::CInput()
 {
+    RegisterSingleton(this);
     CreateInputDevices();
 }
 

@@ -4,8 +4,9 @@
 #include "presentation/InputDevices.h"
 #include "presentation/KeyBinding.h"
 
+#include "app/ManagerSingleton.h"
+
 #include <OgreRay.h>
-#include <OgreSingleton.h>
 
 #include <bitset>
 #include <functional>
@@ -27,7 +28,7 @@ class RenderWindow;
 // once per physics step the held and pressed actions become the local player's input, the free
 // camera's movement or the editor's painting. The dedicated server has no devices: nothing
 // happens there, nor after the window closed.
-class CInput : public Ogre::Singleton<CInput>, public InputListener
+class CInput : public InputListener, public ManagerSingleton<CInput>
 {
 public:
     // Key repeat: first repeat after this many seconds, then this many per second.
