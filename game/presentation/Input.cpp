@@ -53,29 +53,40 @@ bool IsMouseOverMap()
 }
 
 // The interface's own handling of input, in the order the game gives it: the chat and the
-// binding capture first, then the UI library. Until those take input, nothing is consumed.
-bool InterfaceTakesKey(int, unsigned int)
+// binding capture first, then the UI library.
+CUserInterface* Interface()
 {
-    return false;
+    return CUserInterface::getSingletonPtr();
 }
 
-bool InterfaceTakesMouseButton(int)
+bool InterfaceTakesKey(int key, unsigned int text)
 {
-    return false;
+    CUserInterface* ui = Interface();
+    return ui && ui->OnKeyPressed(key, text);
 }
 
-bool InterfaceTakesWheel(int)
+bool InterfaceTakesMouseButton(int button)
 {
-    return false;
+    CUserInterface* ui = Interface();
+    return ui && ui->OnMouseButtonPressed(button);
+}
+
+bool InterfaceTakesWheel(int direction)
+{
+    CUserInterface* ui = Interface();
+    return ui && ui->OnMouseWheel(direction);
 }
 
 bool IsChatOpen()
 {
-    return false;
+    CUserInterface* ui = Interface();
+    return ui && (ui->GetChatState() == CUserInterface::SAY || ui->GetChatState() == CUserInterface::SAY_TEAM);
 }
 
-void StartChat(bool)
+void StartChat(bool teamOnly)
 {
+    if (CUserInterface* ui = Interface())
+        ui->StartChat(teamOnly);
 }
 
 bool IsConsoleOpen()

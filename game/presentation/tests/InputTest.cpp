@@ -488,3 +488,39 @@ TEST_F(InputTest, ThePointerIsGrabbedOnlyInPlayWithTheFocus)
     EXPECT_FALSE(fake->grabbed);
 }
 }
+
+namespace
+{
+// Catches actions fired while typing, typed keys that also move the player, or the Return
+// that closes the chat opening it again (Say was seen held when last polled).
+TEST_F(InputTest, TheChatTakesKeysAndReturnDoesNotReopenIt)
+{
+    auto player = PlayAsClient();
+    CUserInterface& ui = *game->userInterface;
+    fake->PressKey(KeyCodes::Return, '\r');
+    Steps(1);
+    ASSERT_EQ(ui.GetChatState(), CUserInterface::SAY);
+    fake->ReleaseKey(KeyCodes::Return);
+    for (const auto& typed : {std::make_pair(KeyCodes::W, 'w'), std::make_pair(KeyCodes::A, 'a')})
+    {
+        fake->PressKey(typed.first, typed.second);
+        Steps(1);
+        EXPECT_EQ(player->inputFlags, 0u);
+        fake->ReleaseKey(typed.first);
+    }
+    Steps(1);
+    EXPECT_EQ(ui.GetChatInput(), "wa");
+    fake->PressKey(KeyCodes::Return, '\r');
+    Steps(1);
+    EXPECT_NE(ui.GetChatState(), CUserInterface::SAY);
+    Steps(5);   // Return still held: no new press of Say
+    EXPECT_NE(ui.GetChatState(), CUserInterface::SAY);
+    fake->ReleaseKey(KeyCodes::Return);
+    Steps(1);
+    // Y, the other Say key, opens it again with an empty line.
+    fake->PressKey(KeyCodes::Y, 'y');
+    Steps(1);
+    EXPECT_EQ(ui.GetChatState(), CUserInterface::SAY);
+    EXPECT_EQ(ui.GetChatInput(), "");
+}
+}
