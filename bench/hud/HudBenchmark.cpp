@@ -1,9 +1,12 @@
 // HudBenchmark.cpp: the interface's work per keystroke and per frame on a headless client -
-// the chat layout, the interface's update and the scoreboard's rebuild - against its goals.
+// the chat layout, the interface's update, the scoreboard's rebuild and the input's step - against its goals.
 #include "BenchSupport.h"
 #include "HeadlessGame.h"
 
+#include "InputTestSupport.h"
+
 #include "gameplay/Player.h"
+#include "presentation/Input.h"
 #include "presentation/ScoreBoard.h"
 #include "presentation/UserInterface.h"
 
@@ -115,6 +118,36 @@ void BenchScoreBoard(HeadlessGame& game)
     ui::SetRenderInterface(nullptr);
     ui::SetSystemInterface(nullptr);
 }
+
+// One physics step of input in play: the keyboard and mouse captured, every action's binding
+// polled for the local player and the free camera.
+void BenchInput(HeadlessGame& game)
+{
+    TestKeyNameTable names;
+    game.userInterface->FinishChat(false);   // typing would take the keys
+    CInput& input = *game.input;
+    auto owned = std::make_unique<FakeInputDevices>(input);
+    FakeInputDevices& fake = *owned;
+    input.SetDevices(std::move(owned));
+    input.SetDefaultKeys();
+    game.dedicated = true;   // the loading steps of a server: none to wait for
+    game.SetGameState(PLAY);
+    game.dedicated = false;
+    auto player = boost::static_pointer_cast<CPlayer>(game.AddEntity(new CPlayer()));
+    game.SetLocalPlayer(player);
+    fake.PressKey(KeyCodes::W);   // one movement held, as in play
+    input.Update(0.015f);
+    if (player->inputFlags != MOVE_UP)
+        std::printf("CInput::Update: the held key did not reach the player\n");
+    int step = 0;
+    Report("CInput::Update, every binding polled", Samples(20000, [&] {
+               fake.Move(step % 3 - 1, 1 - step % 3, 0);
+               ++step;
+               input.Update(0.015f);
+           }),
+           10);
+    game.SetGameState(MAIN_MENU);
+}
 }
 
 int main()
@@ -133,6 +166,7 @@ int main()
 
     BenchChat(game);
     BenchScoreBoard(game);
+    BenchInput(game);
 
     game.dedicated = true;
     overlaySystem.reset();
