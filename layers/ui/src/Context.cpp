@@ -231,6 +231,8 @@ bool Context::Update()
     data->updating = true;
     {
         DispatchGuard guard(data.get());
+        if (ScriptHost* host = GetScriptHost())
+            host->OnContextUpdate(this);
         std::vector<ElementDocument*> documents(data->documents);
         for (ElementDocument* document : documents)
             document->AddReference();

@@ -590,6 +590,13 @@ bool Element::DispatchEvent(const String& type, const Dictionary& parameters, bo
         Log(LT_WARNING, "Event %s not sent: events nest deeper than %d.", type.CString(), MAX_DISPATCH_DEPTH);
         return false;
     }
+    if (context && context->dispatchDepth > 0 && ++context->nestedDispatches > MAX_NESTED_DISPATCHES)
+    {
+        if (context->nestedDispatches == MAX_NESTED_DISPATCHES + 1)
+            Log(LT_WARNING, "Event %s not sent: handlers dispatched more than %d events inside one.", type.CString(),
+                MAX_NESTED_DISPATCHES);
+        return false;
+    }
     DispatchGuard guard(context);
     Event event(this, type, parameters, interruptible);
     // The path is held alive while handlers run, whatever they remove.
@@ -975,8 +982,8 @@ void ForgetElement(Element* element)
 
 DispatchGuard::DispatchGuard(ContextData* c) : context(c)
 {
-    if (context)
-        ++context->dispatchDepth;
+    if (context && context->dispatchDepth++ == 0)
+        context->nestedDispatches = 0;
 }
 
 DispatchGuard::~DispatchGuard()

@@ -19,6 +19,9 @@ namespace detail
 constexpr int MAX_TREE_DEPTH = 128;
 // Nested dispatches beyond this are refused (a handler dispatching from itself).
 constexpr int MAX_DISPATCH_DEPTH = 32;
+// Events dispatched inside one outermost dispatch or update beyond this are refused: a
+// handler dispatching twice from itself would otherwise run 2^32 handlers within the depth.
+constexpr int MAX_NESTED_DISPATCHES = 10000;
 // Largest document file read, in bytes.
 constexpr unsigned int MAX_DOCUMENT_BYTES = 4u * 1024u * 1024u;
 // Width of the vertical scrollbar of overflow:auto boxes, in pixels.
@@ -203,6 +206,7 @@ struct ContextData
     float lastClickTime = -100;
     int mouseX = -1, mouseY = -1;   // no pointer seen yet
     int dispatchDepth = 0;
+    int nestedDispatches = 0;   // events dispatched since the outermost dispatch began
     bool updating = false;
     std::vector<Element*> updateElements;      // controls that want OnUpdate
 

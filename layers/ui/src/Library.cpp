@@ -68,6 +68,7 @@ bool SystemInterface::LogMessage(LogType, const String& message)
 
 ScriptHost::~ScriptHost() {}
 void ScriptHost::OnDocumentDestroy(ElementDocument*) {}
+void ScriptHost::OnContextUpdate(Context*) {}
 
 void SetRenderInterface(RenderInterface* r)
 {

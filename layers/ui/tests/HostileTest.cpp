@@ -145,6 +145,33 @@ TEST_F(HostileTest, AHandlerDispatchingFromItselfIsStopped)
     ExpectUsable();
 }
 
+TEST_F(HostileTest, AHandlerDispatchingTwiceFromItselfEndsInBoundedTime)
+{
+    Show("<rml><body><div id=\"d\"/></body></rml>");
+    // Two nested events per event would make 2^32 within the depth limit.
+    struct Branch : EventListener
+    {
+        void ProcessEvent(Event& e) override
+        {
+            ++calls;
+            e.GetCurrentElement()->DispatchEvent("ping", Dictionary(), false);
+            e.GetCurrentElement()->DispatchEvent("ping", Dictionary(), false);
+        }
+        int calls = 0;
+    } branch;
+    ById("d")->AddEventListener("ping", &branch);
+    ById("d")->DispatchEvent("ping", Dictionary(), false);
+    EXPECT_GT(branch.calls, 1000);
+    EXPECT_LE(branch.calls, 10001);
+    EXPECT_EQ(system->CountMessages("handlers dispatched more than"), 1);
+    // The budget is per outermost event: the next one runs its handlers again.
+    branch.calls = 0;
+    ById("d")->DispatchEvent("ping", Dictionary(), false);
+    EXPECT_GT(branch.calls, 1000);
+    ById("d")->RemoveEventListener("ping", &branch);
+    ExpectUsable();
+}
+
 TEST_F(HostileTest, AHandlerClosingEveryDocument)
 {
     Show("<rml><body style=\"margin:0\"><button id=\"b\" style=\"width:50px;height:20px\">x</button></body></rml>");

@@ -114,6 +114,8 @@ public:
                                    const String& source) = 0;
     // The document is being destroyed: forget its namespace.
     virtual void OnDocumentDestroy(ElementDocument* document);
+    // A context's Update begins (before styles, layout and geometry): deferred calls run here.
+    virtual void OnContextUpdate(Context* context);
 };
 
 void SetRenderInterface(RenderInterface* renderInterface);
