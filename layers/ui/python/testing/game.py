@@ -37,9 +37,10 @@ class fake:
             cls._instance = None
         _STATE["console"] = []
         _STATE["history"] = []
+        _STATE["bots"] = []
 
 
-_STATE = {"console": [], "history": []}
+_STATE = {"console": [], "history": [], "bots": []}
 
 
 def _arguments(args):
@@ -122,6 +123,10 @@ class StringVector(_Sequence):
 
 
 class RenderSystemList(_Sequence):
+    pass
+
+
+class BotVector(_Sequence):
     pass
 
 
@@ -208,6 +213,22 @@ ConfigOption = _record("ConfigOption", {"name": "", "currentValue": "", "possibl
 CPlayer = _record("CPlayer", {"name": "", "team": TEAM.NONE})
 
 
+class CPlayerBot(CPlayer):
+    pass
+
+
+class CPlayerBotSharedPtr:
+    """A weak entry of the bot list: get() raises once the bot is removed."""
+
+    def __init__(self, bot):
+        self._bot = bot
+
+    def get(self):
+        if self._bot not in _STATE["bots"]:
+            raise RuntimeError("the bot no longer exists")
+        return self._bot
+
+
 class ColourValue:
     r = g = b = a = 1.0
 
@@ -292,6 +313,21 @@ def _show_window(name, modal=False):
     return document
 
 
+def _add_bot(team, skill=None):
+    bot = CPlayerBot()
+    bot.name = "Bot %d" % (len(_STATE["bots"]) + 1)
+    bot.team = team
+    _STATE["bots"].append(bot)
+
+
+def _remove_bot(which):
+    for bot in _STATE["bots"]:
+        if bot.name == which or bot.team == which:
+            _STATE["bots"].remove(bot)
+            return True
+    return False
+
+
 def _parse_console_input(line):
     _STATE["history"].insert(0, line)
     del _STATE["history"][100:]
@@ -300,9 +336,10 @@ def _parse_console_input(line):
 CGameMode = _manager("CGameMode", [("TeamGame", lambda: False)], [("gameMode", MODE.DM)], singleton=False)
 
 CGame = _manager("CGame", [
-    ("AddBot", None), ("AutoSelectTeam", TEAM.NEUTRAL), ("ChangeTeam", None), ("CreateLightMaps", None),
+    ("AddBot", _add_bot), ("AutoSelectTeam", TEAM.NEUTRAL), ("ChangeTeam", None), ("CreateLightMaps", None),
     ("DeleteEntities", None), ("GetGameMode", lambda: _game_mode()), ("GetGameState", STATE.MAIN_MENU),
-    ("GetVersion", "1.1.0"), ("Quit", None), ("RedoBlockOperation", None), ("RemoveBot", True),
+    ("GetVersion", "1.1.0"), ("Quit", None), ("RedoBlockOperation", None), ("RemoveBot", _remove_bot),
+    ("GetBots", lambda: BotVector(CPlayerBotSharedPtr(bot) for bot in _STATE["bots"])),
     ("SetGameMode", None), ("SetGameState", None), ("SetMap", True), ("SetSelectedBlockType", None),
     ("UndoBlockOperation", None),
 ], [
