@@ -82,6 +82,17 @@ bool StartInterpreter(const std::vector<std::string>& searchPath)
     return started;
 }
 
+bool AddSearchPath(const std::string& folder)
+{
+    PyObject* path = PySys_GetObject("path");   // borrowed
+    PyObject* entry = PyUnicode_DecodeFSDefault(folder.c_str());
+    const bool ok = path && entry && PyList_Insert(path, 0, entry) == 0;
+    Py_XDECREF(entry);
+    if (!ok)
+        PyErr_Clear();
+    return ok;
+}
+
 std::string RunPython(const std::string& source)
 {
     PyObject* space = FreshNamespace();

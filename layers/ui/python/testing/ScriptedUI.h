@@ -21,6 +21,8 @@ namespace test
 // Starts the interpreter once for the process (later calls only report); the folders go
 // before the default search path, after the fake "game"'s folder.
 bool StartInterpreter(const std::vector<std::string>& searchPath = {});
+// Puts a folder first on the search path (the documents' own modules, data/ui).
+bool AddSearchPath(const std::string& folder);
 // Runs Python source in a fresh namespace: "" when it ran, else the error's text.
 std::string RunPython(const std::string& source);
 // Evaluates a Python expression to its str(), or "error: ..." when it raises.
