@@ -17,9 +17,10 @@ def load_map_load(document):
         ui.enable(ui.element(document, "ok"), False)
         return
     rows = ui.fill_rows(maps, len(names), MAP_ROW)
-    for row, name in zip(rows, names):
+    for index, (row, name) in enumerate(zip(rows, names)):
         ui.set_text(row, name)
         row.SetAttribute("map", name)
+        row.SetAttribute("id", "map%d" % index)
     current = ui.world().GetCurrentMapName()
     select_map(document, current if current in names else names[0])
 
