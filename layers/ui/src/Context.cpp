@@ -633,8 +633,10 @@ bool Context::ProcessMouseButtonUp(int button, int modifiers)
                 data->lastClick = nullptr;
                 target->DispatchEvent("dblclick", parameters, true);
             }
-            else
+            else if (ContextOf(target) == data.get())
             {
+                // Only an element still in the context is remembered: a handler may have
+                // taken the clicked one out (a list rebuilt on its own click).
                 data->lastClick = target;
                 data->lastClickTime = now;
             }

@@ -168,6 +168,21 @@ TEST_F(EventsTest, AModalDocumentTakesAllInput)
     under->RemoveReference();
 }
 
+// Catches a clicked element remembered for a double click after its handler took it out of
+// the document (a list rebuilt from its own click): the next change of the tree read it freed.
+TEST_F(EventsTest, AListRebuiltByItsOwnClickForgetsTheClickedRow)
+{
+    Show("<rml><head><style>button { display: block; width: 100px; height: 20px; }</style></head>"
+         "<body id=\"doc\"><div id=\"list\"><button id=\"row\">a</button></div></body></rml>");
+    Element* list = ById("list");
+    Listen(list, "click")->action = [list](Event&) { list->SetInnerRML("<button id=\"row\">b</button>"); };
+    for (int click = 0; click < 3; ++click)
+        ClickAt("row");
+    list->SetInnerRML("<button id=\"row\">c</button>");
+    context->Update();
+    EXPECT_EQ(log, (std::vector<std::string>{"click@list:bubble", "click@list:bubble", "click@list:bubble"}));
+}
+
 TEST_F(EventsTest, ADocumentClosesItselfInItsOwnHandler)
 {
     Page();
