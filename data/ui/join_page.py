@@ -18,11 +18,10 @@ def lock(raw):
     return '<img src="lock.png"/>' if raw and raw[0] == "1" else ""
 
 
-rocket.RegisterDataFormatter("players", players)
-rocket.RegisterDataFormatter("lock", lock)
-
-
 def join_load(document):
+    # Registered with each load: the formatters belong to the interface host of the time.
+    rocket.RegisterDataFormatter("players", players)
+    rocket.RegisterDataFormatter("lock", lock)
     show_list(document, "internet")
 
 
