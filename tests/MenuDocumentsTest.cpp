@@ -95,10 +95,8 @@ protected:
     void SetUp() override
     {
         ScriptedUIFixture::SetUp();
-        ASSERT_EQ(python::test::RunPython("import sys\n"
-                                          "if r'" + kDocuments + "' not in sys.path:\n"
-                                          "    sys.path.insert(0, r'" + kDocuments + "')\n"),
-                  "");
+        static const bool onPath = python::test::AddSearchPath(kDocuments);
+        ASSERT_TRUE(onPath);
         Prepare();
     }
 
@@ -108,12 +106,6 @@ protected:
         ASSERT_EQ(python::test::RunPython(
                       "import game\n"
                       "game.fake.document_directory = r'" + kDocuments + "'\n"
-                      // The bot list, as the game's module has it since the bots reached scripts.
-                      "if not hasattr(game.CGame, 'GetBots'):\n"
-                      "    def get_bots(self):\n"
-                      "        game.fake.record('CGame.GetBots()')\n"
-                      "        return game.fake.results.get('CGame.GetBots', lambda: [])()\n"
-                      "    game.CGame.GetBots = get_bots\n"
                       "game.CUserInterface.getSingleton()._values['waitForKeyPress'] = -1\n"
                       "r = game.fake.results\n"
                       "r['CWorld.GetMapList'] = lambda: game.StringVector(['dm-firstblood', 'ctf-two', 'dm-<b>'])\n"

@@ -19,7 +19,10 @@ def bots():
     """(name, team name) of every bot."""
     result = []
     for holder in ui.cgame().GetBots():
-        bot = holder.get()
+        try:
+            bot = holder.get()
+        except RuntimeError:
+            continue   # removed since the list was taken
         result.append((bot.name, TEAM_NAMES.get(bot.team.name, "")))
     return result
 
