@@ -10,11 +10,13 @@
 
 #include "ManualSystemInterface.h"
 #include "RecordingRenderInterface.h"
+#include "SoftwareRenderInterface.h"
 #include "ui/Controls.h"
 #include "ui/Core.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -258,4 +260,110 @@ TEST_F(ScoreBoardTest, ADocumentThatFailsToLoadLeavesTheBoardHidden)
     CScoreBoard noContext(nullptr, documentPath);
     noContext.Show(true);
     EXPECT_FALSE(noContext.IsShown());
+}
+
+namespace
+{
+// The game's own scoreboard document, drawn by the library's software rasteriser.
+class ScoreBoardDocumentTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        raster.reset(new ui::SoftwareRenderInterface(1024, 640));
+        ui::SetRenderInterface(raster.get());
+        ui::SetSystemInterface(&system);
+        ASSERT_TRUE(ui::Initialise());
+        ASSERT_TRUE(ui::controls::Initialise());
+        for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+            ASSERT_TRUE(ui::LoadFontFace((std::string(TARN_UI_FONT_DIR) + "/" + face).c_str()));
+        context = ui::CreateContext("scores", ui::Vector2i{1024, 640});
+        ASSERT_NE(context, nullptr);
+        board.reset(new CScoreBoard(context, std::string(TARN_RUN_DIR) + "/rocket/scoreboard.rml"));
+    }
+    void TearDown() override
+    {
+        board.reset();
+        ui::Shutdown();
+        ui::SetRenderInterface(nullptr);
+        ui::SetSystemInterface(nullptr);
+        GameTest::TearDown();
+    }
+    // Draws the context and keeps the picture for people to look at.
+    void Draw(const std::string& name)
+    {
+        context->Update();
+        raster->Clear(ui::Colourb{40, 60, 40, 255});
+        context->Render();
+        const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
+        if (keep && *keep)
+            EXPECT_TRUE(raster->SavePNG(std::string(keep) + "/" + name));
+    }
+    std::vector<std::string> RowTexts(const char* container)
+    {
+        std::vector<std::string> texts;
+        std::vector<ui::Element*> grids;
+        board->GetDocument()->GetElementById(container)->GetElementsByTagName(grids, "datagrid");
+        if (grids.size() != 1)
+            return {"grids: " + std::to_string(grids.size())};
+        for (int i = 0; i < ui::controls::GetNumGridRows(grids[0]); ++i)
+            texts.push_back(ui::controls::GetGridRow(grids[0], i)->GetInnerText().CString());
+        return texts;
+    }
+
+    ui::ManualSystemInterface system;
+    std::unique_ptr<ui::SoftwareRenderInterface> raster;
+    ui::Context* context = nullptr;
+    std::unique_ptr<CScoreBoard> board;
+};
+}
+
+// Catches a document whose grids name other tables or columns, containers under other ids, and
+// rows that do not show the players as the scoreboard sorts them.
+TEST_F(ScoreBoardDocumentTest, TheGamesDocumentListsThePlayers)
+{
+    ASSERT_TRUE(game->world->SetCurrentMapName("dm-firstblood"));
+    game->SetGameMode(DM);
+    const struct { const char* name; int frags, deaths, hue; } dm[] = {
+        {"Player", 3, 1, 200}, {"EasyBot", 5, 2, 30}, {"<Hard>Bot", 5, 0, 120}, {"Medium", 0, 4, 300}};
+    for (const auto& p : dm)
+    {
+        auto player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+        player->SetName(p.name);
+        player->SetTeam(NEUTRAL);
+        player->frags = p.frags;
+        player->deaths = p.deaths;
+        player->color = p.hue;
+    }
+    board->Show(true);
+    ASSERT_TRUE(board->IsShown()) << "the game's scoreboard document does not load";
+    Draw("scoreboard-dm-software.png");
+    EXPECT_EQ(RowTexts("dmscores"), (std::vector<std::string>{"<Hard>Bot500", "EasyBot520", "Player310", "Medium040"}));
+    EXPECT_FALSE(board->GetDocument()->GetElementById("bluescores")->IsVisible());
+    EXPECT_TRUE(board->GetDocument()->GetElementById("dmscores")->IsVisible());
+    EXPECT_STREQ(board->GetDocument()->GetElementById("title")->GetInnerText().CString(), "Map: dm-firstblood");
+    board->Show(false);
+
+    ASSERT_TRUE(game->world->SetCurrentMapName("ctf-rumble"));
+    game->SetGameMode(CTF);
+    game->DeleteEntities();
+    const struct { const char* name; int team, frags, deaths; } ctf[] = {
+        {"Player", BLUE, 2, 2}, {"Blue bot", BLUE, 4, 1}, {"Red one", RED, 1, 3}, {"Red two", RED, 6, 0}};
+    for (const auto& p : ctf)
+    {
+        auto player = boost::static_pointer_cast<CPlayer>(game->AddEntity(new CPlayer()));
+        player->SetName(p.name);
+        player->SetTeam(p.team);
+        player->frags = p.frags;
+        player->deaths = p.deaths;
+    }
+    game->network->spectators.push_back({"Watcher", 35});
+    board->Show(true);
+    Draw("scoreboard-ctf-software.png");
+    EXPECT_EQ(RowTexts("bluescores"), (std::vector<std::string>{"Blue bot410", "Player220"}));
+    EXPECT_EQ(RowTexts("redscores"), (std::vector<std::string>{"Red two600", "Red one130"}));
+    EXPECT_EQ(RowTexts("spectatorscores"), (std::vector<std::string>{"Watcher0035"}));
+    EXPECT_FALSE(board->GetDocument()->GetElementById("dmscores")->IsVisible());
+    game->network->spectators.clear();
 }
