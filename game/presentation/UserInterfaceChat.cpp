@@ -120,13 +120,18 @@ void CUserInterface::AddChatMessage(const std::string& name, const std::string& 
         if (!local || local->team != senderTeam)
             return;
     }
-    CHAT_MESSAGE line;
-    line.name = name;
-    line.text = text;
-    line.colorIndex = GetPlayerColorIndex(sender);
-    line.teamOnly = teamOnly;
-    chatMessages.push_back(line);
-    LayoutChat();
+    // The dedicated server shows no chat and never ages its lines: it only prints them.
+    CGame* game = Game();
+    if (!(game && game->dedicated))
+    {
+        CHAT_MESSAGE line;
+        line.name = name;
+        line.text = text;
+        line.colorIndex = GetPlayerColorIndex(sender);
+        line.teamOnly = teamOnly;
+        chatMessages.push_back(line);
+        LayoutChat();
+    }
     AppendConsole(name + (teamOnly ? " (TEAM)" : "") + ": " + text, false);
 }
 
@@ -244,6 +249,10 @@ void CUserInterface::LayoutChat()
             laid.caption = MakeColorCode(1) + line.text;
         else
             laid.caption = MakeColorCode(line.colorIndex) + line.name + (line.teamOnly ? " (TEAM)" : "") + ": " + line.text;
+        // Names and text may come from peers: a control character would break the line.
+        for (char& c : laid.caption)
+            if (static_cast<unsigned char>(c) < 32)
+                c = ' ';
         // One empty line parts the system lines from the chat lines below them.
         laid.top = kChatTextTop + kChatLineHeight * i - (line.systemLine && lastIsChat ? kChatLineHeight : 0.0f);
         chatLayout.push_back(laid);

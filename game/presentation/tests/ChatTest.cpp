@@ -108,6 +108,22 @@ TEST_F(ChatTest, CriticalLinesAlsoBecomeSystemLinesOfTheChat)
     ASSERT_EQ(ui->GetChatMessages().size(), 1u);
     EXPECT_TRUE(ui->GetChatMessages().front().systemLine);
     EXPECT_EQ(Captions(), std::vector<std::string>{"^1^2Server ^0going down"});
+    // Peers' bytes: control characters never break a line of the overlay.
+    ui->AddChatMessage("A\tB", "one\ntwo\r", nullptr, false);
+    EXPECT_EQ(Captions().back(), "^1A B: one two ");
+}
+
+// Catches a dedicated server that keeps chat lines nothing ever ages or shows.
+TEST_F(ChatTest, TheDedicatedServerOnlyPrintsChatLines)
+{
+    game->dedicated = true;
+    ui->BeginConsoleCapture();
+    for (int i = 0; i < 20; ++i)
+        ui->AddChatMessage("Admin", "restart soon", nullptr, false);
+    ui->AppendConsole("alarm", true);
+    EXPECT_EQ(ui->EndConsoleCapture().size(), 21u);
+    EXPECT_TRUE(ui->GetChatMessages().empty());
+    game->dedicated = false;
 }
 
 // Catches a team line leaking to the other team or to a game without a local player, and a
