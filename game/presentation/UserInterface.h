@@ -205,6 +205,15 @@ private:
     bool Say(std::vector<std::string>& args, bool teamOnly);
     // Update's chat work: limits, ageing, the end of JUST_CLOSED and the match clock caption.
     void UpdateChat(float dt);
+    // Binds the key, mouse button or wheel direction to the action waiting for its input and
+    // tells the settings document; false when no action waits.
+    enum CAPTURE_KIND
+    {
+        CAPTURE_KEY,
+        CAPTURE_BUTTON,
+        CAPTURE_WHEEL
+    };
+    bool CaptureBinding(int kind, int code);
 
     std::vector<CConsoleCommand*> consoleCommands;
     bool memoryUsageShown = false;

@@ -5,6 +5,8 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
 #include "network/Network.h"
+#include "presentation/Input.h"
+#include "presentation/KeyBinding.h"
 
 #include <OgreFontManager.h>
 #include <OgreOverlay.h>
@@ -187,8 +189,27 @@ void CUserInterface::FinishChat(bool send)
     chatState = JUST_CLOSED;
 }
 
+bool CUserInterface::CaptureBinding(int kind, int code)
+{
+    if (waitForKeyPress < 0 || waitForKeyPress >= NUM_ACTIONS)
+        return false;
+    if (CInput* input = CInput::getSingletonPtr())
+    {
+        if (kind == CAPTURE_KEY)
+            input->BindKey(code, waitForKeyPress);
+        else if (kind == CAPTURE_BUTTON)
+            input->BindMouseButton(code, waitForKeyPress);
+        else
+            input->BindWheel(code, waitForKeyPress);
+    }
+    waitForKeyPress = -1;
+    return true;
+}
+
 bool CUserInterface::OnKeyPressed(int key, unsigned int character)
 {
+    if (CaptureBinding(CAPTURE_KEY, key))
+        return true;
     if (chatState != SAY && chatState != SAY_TEAM)
         return false;
     if (key == kKeyEscape)
@@ -216,14 +237,14 @@ bool CUserInterface::OnKeyPressed(int key, unsigned int character)
     return true;
 }
 
-bool CUserInterface::OnMouseButtonPressed(int)
+bool CUserInterface::OnMouseButtonPressed(int button)
 {
-    return false;
+    return CaptureBinding(CAPTURE_BUTTON, button);
 }
 
-bool CUserInterface::OnMouseWheel(int)
+bool CUserInterface::OnMouseWheel(int direction)
 {
-    return false;
+    return CaptureBinding(CAPTURE_WHEEL, direction);
 }
 
 void CUserInterface::LayoutChat()

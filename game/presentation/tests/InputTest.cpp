@@ -524,3 +524,68 @@ TEST_F(InputTest, TheChatTakesKeysAndReturnDoesNotReopenIt)
     EXPECT_EQ(ui.GetChatInput(), "");
 }
 }
+
+namespace
+{
+// Catches a captured input left on its old action, a capture that lets the input act as well,
+// a capture that does not end, and a captured wheel step that counts toward the wheel's new
+// action in the step it was bound.
+TEST_F(InputTest, TheBindingCaptureTakesTheNextKeyButtonOrWheelStep)
+{
+    auto player = PlayAsClient();
+    for (WEAPON_TYPE type : {MACHINE_GUN, SHOTGUN, ROCKET_LAUNCHER})
+        player->GiveWeapon(WeaponPtr(new TestWeapon(type)));
+    player->SelectWeapon(MACHINE_GUN, false);
+    Steps(40);
+    CUserInterface& ui = *game->userInterface;
+    const CInput& input = *game->input;
+
+    // W moves from MoveUp to Jump; the press neither moves nor jumps the player.
+    ui.waitForKeyPress = ACTION_JUMP;
+    fake->PressKey(KeyCodes::W, 'w');
+    Steps(1);
+    EXPECT_EQ(ui.waitForKeyPress, -1);
+    EXPECT_EQ(input.GetBinding(ACTION_JUMP).keys, (std::set<int>{KeyCodes::W, KeyCodes::Space}));
+    EXPECT_TRUE(input.GetBinding(ACTION_MOVE_UP).keys.empty());
+    EXPECT_EQ(player->inputFlags, 0u);
+    fake->ReleaseKey(KeyCodes::W);
+    Steps(1);
+
+    // The alternative fire's button moves to Reload without firing.
+    ui.waitForKeyPress = ACTION_RELOAD;
+    fake->PressButton(2);
+    Steps(1);
+    EXPECT_EQ(ui.waitForKeyPress, -1);
+    EXPECT_EQ(input.GetBinding(ACTION_RELOAD).mouseButtons, std::set<int>{2});
+    EXPECT_TRUE(input.GetBinding(ACTION_ALT_FIRE).mouseButtons.empty());
+    EXPECT_EQ(player->inputFlags, 0u);
+    fake->ReleaseButton(2);
+    Steps(1);
+
+    // The wheel up moves from PrevWeapon to NextWeapon: the captured step selects nothing,
+    // the next one selects the next weapon.
+    ui.waitForKeyPress = ACTION_NEXT_WEAPON;
+    fake->Move(0, 0, 120);
+    Steps(1);
+    EXPECT_EQ(ui.waitForKeyPress, -1);
+    EXPECT_EQ(input.GetBinding(ACTION_NEXT_WEAPON).wheelDirections, (std::set<int>{0, 1}));
+    EXPECT_TRUE(input.GetBinding(ACTION_PREV_WEAPON).wheelDirections.empty());
+    Steps(40);
+    EXPECT_EQ(player->currentWeapon, MACHINE_GUN);
+    fake->Move(0, 0, 120);
+    Steps(1);
+    Steps(40);
+    EXPECT_EQ(player->currentWeapon, SHOTGUN);
+
+    // With nothing waiting, a key is the game's again, and an index outside the actions waits
+    // for nothing.
+    ui.waitForKeyPress = NUM_ACTIONS;
+    fake->PressKey(KeyCodes::Space, ' ');
+    Steps(1);
+    EXPECT_EQ(ui.waitForKeyPress, NUM_ACTIONS);
+    EXPECT_EQ(input.GetBinding(ACTION_JUMP).keys, (std::set<int>{KeyCodes::W, KeyCodes::Space}));
+    fake->ReleaseKey(KeyCodes::Space);
+    ui.waitForKeyPress = -1;
+    Steps(1);
+}
+}
