@@ -120,3 +120,35 @@ TEST_F(ScriptedDocumentGameTest, Latin1ConsoleBytesReachTheDocument)
     EXPECT_EQ(std::string(out->GetInnerText().CString()), "caf\xc3\xa9 <b>&");
     document->RemoveReference();
 }
+
+TEST_F(ScriptedDocumentGameTest, ARaisingHandlerPrintsItsTracebackToTheConsoleOnce)
+{
+    const std::string path = ui.WriteFile("raising.rml",
+                                          "<rml><head><script>\n"
+                                          "import game\n"
+                                          "def after(event):\n"
+                                          "    game.CUserInterface.getSingleton().AppendConsole('after ran')\n"
+                                          "document.GetElementById('b').AddEventListener('click', after)\n"
+                                          "</script></head>\n"
+                                          "<body><button id='b' onclick=\"raise ValueError('caf\\xe9')\">B</button>"
+                                          "</body></rml>");
+    ui::ElementDocument* document = ui.context->LoadDocument(path.c_str());
+    ASSERT_NE(document, nullptr);
+    document->Show();
+    ui.context->Update();
+    const size_t before = game->userInterface->GetConsoleText().size();
+    document->GetElementById("b")->Click();
+    const std::deque<std::string>& text = game->userInterface->GetConsoleText();
+    std::vector<std::string> added(text.begin() + long(before), text.end());
+    int tracebacks = 0, errors = 0;
+    for (const std::string& line : added)
+    {
+        tracebacks += line.find("Traceback") == 0;
+        errors += line == "ValueError: caf\xc3\xa9";
+    }
+    EXPECT_EQ(tracebacks, 1);
+    EXPECT_EQ(errors, 1);
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added.back(), "after ran");
+    document->RemoveReference();
+}

@@ -296,8 +296,10 @@ EventListener* PythonScriptHost::CreateListener(Element* element, const String& 
 EventListener* PythonScriptHost::FindListener(Element* element, const String& type, PyObject* handler,
                                               bool capture)
 {
-    for (PythonListener* listener : listeners)
-        if (listener->Matches(element, type, handler, capture))
+    // A snapshot: a handler's __eq__ may add or remove listeners while it is compared.
+    const std::vector<PythonListener*> candidates(listeners.begin(), listeners.end());
+    for (PythonListener* listener : candidates)
+        if (listeners.count(listener) && listener->Matches(element, type, handler, capture))
             return listener;
     return nullptr;
 }
@@ -424,15 +426,18 @@ bool PythonScriptHost::CallLater(PyObject* callable)
 {
     if (!pending || !PyCallable_Check(callable))
         return false;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(pending); ++i)
+    for (Py_ssize_t i = 0; pending && i < PyList_GET_SIZE(pending); ++i)
     {
-        const int equal = PyObject_RichCompareBool(PyList_GET_ITEM(pending, i), callable, Py_EQ);
+        PyObject* queued = PyList_GET_ITEM(pending, i);
+        Py_INCREF(queued);   // a comparison may run Python that changes the queue
+        const int equal = PyObject_RichCompareBool(queued, callable, Py_EQ);
+        Py_DECREF(queued);
         if (equal < 0)
             PyErr_Clear();
         if (equal == 1)
             return true;
     }
-    return PyList_Append(pending, callable) == 0;
+    return pending && PyList_Append(pending, callable) == 0;
 }
 
 int PythonScriptHost::GetNumPendingCalls() const

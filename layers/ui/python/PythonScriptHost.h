@@ -58,6 +58,8 @@ public:
     // ==) is not queued again. False when the argument cannot be called.
     bool CallLater(PyObject* callable);
     int GetNumPendingCalls() const;
+    // Listeners alive (inline and added by scripts); they go with their elements.
+    int GetNumListeners() const { return (int)listeners.size(); }
     // Registers (or replaces) the named formatter: the callable gets the raw fields as a
     // list of str and returns the cell's markup.
     void RegisterDataFormatter(const String& name, PyObject* callable);

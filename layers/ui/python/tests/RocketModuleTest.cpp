@@ -357,6 +357,15 @@ TEST_F(RocketModuleTest, StopsInTheInterfaceOrderAndStartsAgain)
                        "__main__.kept = document\n"
                        "</script></head><body id='d' onclick='pass'/></rml>"),
               nullptr);
+    EXPECT_EQ(host->GetNumListeners(), 2);
+    // Closing a document releases its listeners with its elements.
+    ASSERT_NE(LoadText("<rml><body id='e'><p onclick='pass' onmouseover='pass'>x</p></body></rml>", "e.rml"), nullptr);
+    EXPECT_EQ(host->GetNumListeners(), 4);
+    last->Close();
+    last->RemoveReference();
+    last = nullptr;
+    Frame();
+    EXPECT_EQ(host->GetNumListeners(), 2);
     // Listeners, a formatter, a deferred call and a namespace exist at shutdown.
     StopScripted();
     EXPECT_EQ(EvalPython("__import__('__main__').kept.id"), "error: RuntimeError: the element no longer exists");
