@@ -97,6 +97,35 @@ void Utilities::PrintError(bool clear) {
   }
 }
 
+bool Utilities::StartIsolatedInterpreter(std::string& error) {
+  PyPreConfig preconfig;
+  PyPreConfig_InitIsolatedConfig(&preconfig);
+  preconfig.utf8_mode = 1;
+#if defined(__SANITIZE_ADDRESS__)
+  preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
+#endif
+  const PyStatus preStatus = Py_PreInitialize(&preconfig);
+  if (PyStatus_Exception(preStatus)) {
+    error = preStatus.err_msg ? preStatus.err_msg : "?";
+    return false;
+  }
+  PyConfig config;
+  PyConfig_InitIsolatedConfig(&config);
+  config.install_signal_handlers = 0;
+  // The interpreter's own path (standard library and its extension modules) without what
+  // "site" adds: no site-packages of the machine, nothing its .pth files would import.
+  config.site_import = 0;
+  config.parse_argv = 0;
+  config.buffered_stdio = 1;
+  const PyStatus status = Py_InitializeFromConfig(&config);
+  PyConfig_Clear(&config);
+  if (PyStatus_Exception(status)) {
+    error = status.err_msg ? status.err_msg : "?";
+    return false;
+  }
+  return true;
+}
+
 bool Utilities::ConvertToVariant(Variant& out, PyObject* object) {
   if (!object)
     return false;

@@ -29,42 +29,16 @@ void LogScriptHost(const std::string& text)
         logs->logMessage("Script host: " + text);
 }
 
-// Starts the interpreter isolated from the environment: no PYTHON* variables, no user
-// site directory, no working directory on the path, and SIGINT/SIGTERM left to the program.
+// Starts the interpreter isolated from the environment (see the bridge's utilities): no
+// PYTHON* variables, no user site directory, no working directory on the path, and
+// SIGINT/SIGTERM left to the program.
 bool StartInterpreter()
 {
-    PyPreConfig preconfig;
-    PyPreConfig_InitIsolatedConfig(&preconfig);
-    // File names and text are UTF-8 whatever the locale (the C locale would make them ASCII).
-    preconfig.utf8_mode = 1;
-#if defined(__SANITIZE_ADDRESS__)
-    // Python's own small-object arenas are invisible to the leak checker, which would take
-    // every C++ object held only by a Python object for a leak: plain malloc under the
-    // sanitizer.
-    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
-#endif
-    const PyStatus preStatus = Py_PreInitialize(&preconfig);
-    if (PyStatus_Exception(preStatus))
-    {
-        LogScriptHost(std::string("the interpreter did not start: ") + (preStatus.err_msg ? preStatus.err_msg : "?"));
-        return false;
-    }
-    PyConfig config;
-    PyConfig_InitIsolatedConfig(&config);
-    config.install_signal_handlers = 0;
-    // The interpreter's own path (standard library and its extension modules) without what
-    // "site" adds: no site-packages of the machine, nothing its .pth files would import.
-    config.site_import = 0;
-    config.parse_argv = 0;
-    config.buffered_stdio = 1;
-    const PyStatus status = Py_InitializeFromConfig(&config);
-    PyConfig_Clear(&config);
-    if (PyStatus_Exception(status))
-    {
-        LogScriptHost(std::string("the interpreter did not start: ") + (status.err_msg ? status.err_msg : "?"));
-        return false;
-    }
-    return true;
+    std::string error;
+    if (ZEL::Core::Python::Utilities::StartIsolatedInterpreter(error))
+        return true;
+    LogScriptHost("the interpreter did not start: " + error);
+    return false;
 }
 
 // sys.path = the prefix's non-empty entries, then the interpreter's default path; nothing

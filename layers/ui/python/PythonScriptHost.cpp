@@ -33,16 +33,56 @@ PyObject* Compile(const String& code, const std::string& fileName)
     return compiled;
 }
 
-// Sets or (for null) deletes a name of the namespace; the old value is returned (new reference).
-PyObject* Swap(PyObject* space, const char* name, PyObject* value)
+// A name of a namespace set for a scope; the value it had (or its absence) comes back after,
+// with a pending error kept across.
+class ScopedName
 {
-    PyObject* old = PyDict_GetItemString(space, name);   // borrowed
-    Py_XINCREF(old);
-    if (value)
+public:
+    ScopedName(PyObject* space, const char* name, PyObject* value) : space(space), name(name)
+    {
+        old = PyDict_GetItemString(space, name);   // borrowed
+        Py_XINCREF(old);
         PyDict_SetItemString(space, name, value);
-    else if (old)
-        PyDict_DelItemString(space, name);
-    return old;
+    }
+    ~ScopedName()
+    {
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        if (old)
+            PyDict_SetItemString(space, name, old);
+        else if (PyDict_DelItemString(space, name) != 0)
+            PyErr_Clear();
+        Py_XDECREF(old);
+        PyErr_Restore(type, value, traceback);
+    }
+    ScopedName(const ScopedName&) = delete;
+    ScopedName& operator=(const ScopedName&) = delete;
+
+private:
+    PyObject* space;
+    const char* name;
+    PyObject* old;
+};
+
+// Makes the call with the event's face (a new reference or null back); an exception prints
+// its traceback once and goes no further. The face raises once the call is over.
+template <typename Call>
+void WithEventFace(Event& event, Call call)
+{
+    auto slot = std::make_shared<EventSlot>(&event);
+    try
+    {
+        bp::object face = WrapEvent(slot);
+        PyObject* result = call(face.ptr());
+        if (!result)
+            PrintError();
+        Py_XDECREF(result);
+    }
+    catch (const bp::error_already_set&)
+    {
+        PrintError();
+    }
+    slot->event = nullptr;
 }
 }
 
@@ -340,57 +380,20 @@ void PythonScriptHost::RunHandler(PyObject* code, ElementDocument* document, Eve
             PrintError();
         return;
     }
-    auto slot = std::make_shared<EventSlot>(&event);
-    PyObject* oldEvent = nullptr;
-    PyObject* oldElement = nullptr;
-    bool set = false;
-    try
-    {
-        bp::object eventFace = WrapEvent(slot);
+    WithEventFace(event, [&](PyObject* eventFace) {
         bp::object elementFace = Wrap(event.GetCurrentElement());
         // Nested dispatch from a handler gets its own names; the outer ones come back after.
-        oldEvent = Swap(space, "event", eventFace.ptr());
-        oldElement = Swap(space, "element", elementFace.ptr());
-        set = true;
-        PyObject* result = PyEval_EvalCode(code, space, space);
-        if (!result)
-            PrintError();
-        Py_XDECREF(result);
-    }
-    catch (const bp::error_already_set&)
-    {
-        PrintError();
-    }
-    slot->event = nullptr;
-    if (set)
-    {
-        PyObject* restored = Swap(space, "event", oldEvent);
-        Py_XDECREF(restored);
-        restored = Swap(space, "element", oldElement);
-        Py_XDECREF(restored);
-    }
-    Py_XDECREF(oldEvent);
-    Py_XDECREF(oldElement);
+        ScopedName eventName(space, "event", eventFace);
+        ScopedName elementName(space, "element", elementFace.ptr());
+        return PyEval_EvalCode(code, space, space);
+    });
     Py_DECREF(space);
 }
 
 void PythonScriptHost::CallListener(PyObject* callable, Event& event)
 {
-    auto slot = std::make_shared<EventSlot>(&event);
     Py_INCREF(callable);   // the handler may remove itself
-    try
-    {
-        bp::object eventFace = WrapEvent(slot);
-        PyObject* result = PyObject_CallOneArg(callable, eventFace.ptr());
-        if (!result)
-            PrintError();
-        Py_XDECREF(result);
-    }
-    catch (const bp::error_already_set&)
-    {
-        PrintError();
-    }
-    slot->event = nullptr;
+    WithEventFace(event, [&](PyObject* eventFace) { return PyObject_CallOneArg(callable, eventFace); });
     Py_DECREF(callable);
 }
 

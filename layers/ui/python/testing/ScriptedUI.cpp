@@ -5,6 +5,8 @@
 
 #include "RocketModule.h"
 
+#include "ZEL/Core/Python/Utilities.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -54,25 +56,9 @@ bool StartInterpreter(const std::vector<std::string>& searchPath)
         return started;
     tried = true;
     PyImport_AppendInittab("rocket", &PyInit_rocket);
-    // As the game starts it: isolated from the environment, UTF-8 whatever the locale,
-    // no signal handlers, plain malloc under the sanitizer (its leak checker cannot see
-    // into Python's arenas).
-    PyPreConfig preconfig;
-    PyPreConfig_InitIsolatedConfig(&preconfig);
-    preconfig.utf8_mode = 1;
-#if defined(__SANITIZE_ADDRESS__)
-    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
-#endif
-    if (PyStatus_Exception(Py_PreInitialize(&preconfig)))
-        return false;
-    PyConfig config;
-    PyConfig_InitIsolatedConfig(&config);
-    config.install_signal_handlers = 0;
-    config.site_import = 0;
-    config.parse_argv = 0;
-    const PyStatus status = Py_InitializeFromConfig(&config);
-    PyConfig_Clear(&config);
-    if (PyStatus_Exception(status))
+    // As the game starts it.
+    std::string error;
+    if (!ZEL::Core::Python::Utilities::StartIsolatedInterpreter(error))
         return false;
     std::string path = "import sys\nsys.path[:0] = [" + std::string("r'") + TARN_FAKE_GAME_DIR + "'";
     for (const std::string& entry : searchPath)

@@ -48,6 +48,22 @@ TEST_F(RocketModuleTest, InlineOnclickRunsWithEventElementAndDocument)
     EXPECT_EQ(TakeErrors(), "");
 }
 
+TEST_F(RocketModuleTest, ANestedHandlerGivesTheOuterOneItsNamesBack)
+{
+    ASSERT_NE(LoadText("<rml><head><script>\n"
+                       "import __main__\n"
+                       "__main__.seen = seen = []\n"
+                       "</script></head><body id='d'>"
+                       "<button id='b' onclick=\"document.GetElementById('p').DispatchEvent('ping', {'n': 2}); "
+                       "seen.append((event.type, element.id))\">B</button>"
+                       "<p id='p' onping=\"seen.append((event.type, element.id, event.parameters['n']))\">P</p>"
+                       "</body></rml>"),
+              nullptr);
+    ClickAt("b");
+    EXPECT_EQ(EvalPython("__import__('__main__').seen"), "[('ping', 'p', 2), ('click', 'b')]");
+    EXPECT_EQ(TakeErrors(), "");
+}
+
 TEST_F(RocketModuleTest, RaisingHandlerPrintsOnceAndTheOtherListenersRun)
 {
     ASSERT_NE(LoadText("<rml><head><script>\n"

@@ -7,6 +7,8 @@
 #include "ZEL/Core/String.h"
 #include "ZEL/Core/Variant.h"
 
+#include <string>
+
 namespace ZEL {
 namespace Core {
 namespace Python {
@@ -27,6 +29,12 @@ public:
   // error pending again. SystemExit is printed like any other error: it never ends the
   // program from here.
   static void PrintError(bool clear);
+  // Starts the process's interpreter isolated from its environment: no PYTHON* variables,
+  // no user site directory, no working directory on the path, no "site" import, UTF-8
+  // whatever the locale, signals left to the program, plain malloc under the address
+  // sanitizer (its leak checker cannot see into Python's own arenas). Built-in modules must
+  // be appended before. False with the reason in error when it does not start.
+  static bool StartIsolatedInterpreter(std::string& error);
   // float -> float, int (and bool) -> int, str -> String; anything else, and an int outside
   // the int range, gives false with out untouched and no error pending.
   static bool ConvertToVariant(Variant& out, PyObject* object);
