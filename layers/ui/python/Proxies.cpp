@@ -41,13 +41,6 @@ String ToText(const bp::object& value)
     return out;
 }
 
-PythonScriptHost& Host()
-{
-    PythonScriptHost* host = PythonScriptHost::Get();
-    if (!host)
-        Raise(PyExc_RuntimeError, "document scripting has stopped");
-    return *host;
-}
 
 // --- Element ---
 
@@ -142,7 +135,7 @@ bool RemoveChild(const ElementRef& self, const ElementRef& child) { return self.
 void AddEventListener(const ElementRef& self, const String& type, bp::object handler, bool capture)
 {
     Element& e = self.Get();
-    PythonScriptHost& host = Host();
+    PythonScriptHost& host = RunningHost();
     if (host.FindListener(&e, type, handler.ptr(), capture))
         return;
     EventListener* listener = host.CreateListener(&e, type, capture, handler.ptr());
@@ -157,7 +150,7 @@ void AddBubbleListener(const ElementRef& self, const String& type, bp::object ha
 void RemoveEventListener(const ElementRef& self, const String& type, bp::object handler, bool capture)
 {
     Element& e = self.Get();
-    if (EventListener* listener = Host().FindListener(&e, type, handler.ptr(), capture))
+    if (EventListener* listener = RunningHost().FindListener(&e, type, handler.ptr(), capture))
         e.RemoveEventListener(type, listener, capture);
 }
 void RemoveBubbleListener(const ElementRef& self, const String& type, bp::object handler)
@@ -412,6 +405,14 @@ bp::object IterateDocuments(const DocumentList& self)
         documents.append(Wrap(context.GetDocument(i)));
     return documents.attr("__iter__")();
 }
+}
+
+PythonScriptHost& RunningHost()
+{
+    PythonScriptHost* host = PythonScriptHost::Get();
+    if (!host)
+        Raise(PyExc_RuntimeError, "document scripting is not running");
+    return *host;
 }
 
 Element& ElementRef::Get() const

@@ -73,6 +73,11 @@ bp::object WrapEvent(const std::shared_ptr<EventSlot>& slot);
 // A dictionary's values as a Python dict (numbers, text); other kinds are left out.
 bp::dict ToDict(const Dictionary& dictionary);
 
+class PythonScriptHost;
+// The installed script host, or a RuntimeError raised into Python (none on the dedicated
+// server, none after shutdown).
+PythonScriptHost& RunningHost();
+
 // Registers the classes in the current module scope.
 void RegisterProxyClasses();
 }

@@ -302,7 +302,7 @@ EventListener* PythonScriptHost::CreateListener(Element* element, const String& 
 {
     if (!running || !element || !handler)
     {
-        PyErr_SetString(PyExc_RuntimeError, "document scripting has stopped");
+        PyErr_SetString(PyExc_RuntimeError, "document scripting is not running");
         return nullptr;
     }
     PyObject* compiled = nullptr;

@@ -39,17 +39,6 @@ bool HasContext(const ContextList&, const String& name)
     return ui::GetContext(name) != nullptr;
 }
 
-PythonScriptHost& Host()
-{
-    PythonScriptHost* host = PythonScriptHost::Get();
-    if (!host)
-    {
-        PyErr_SetString(PyExc_RuntimeError, "document scripting has stopped");
-        throw bp::error_already_set();
-    }
-    return *host;
-}
-
 // Runs the callable once at the start of the next update; a call already waiting (equal by
 // ==) is not queued again, so a storm of notifications becomes one refresh.
 void CallLater(bp::object callable)
@@ -59,7 +48,7 @@ void CallLater(bp::object callable)
         PyErr_SetString(PyExc_TypeError, "CallLater takes a callable");
         throw bp::error_already_set();
     }
-    Host().CallLater(callable.ptr());
+    RunningHost().CallLater(callable.ptr());
 }
 
 // Grids whose column names this formatter call it with the raw fields (a list of str); it
@@ -76,7 +65,7 @@ void RegisterDataFormatter(const String& name, bp::object callable)
         PyErr_SetString(PyExc_ValueError, "a data formatter needs a name");
         throw bp::error_already_set();
     }
-    Host().RegisterDataFormatter(name, callable.ptr());
+    RunningHost().RegisterDataFormatter(name, callable.ptr());
 }
 
 // The library's key identifiers (the numbers keydown and keyup events carry).

@@ -386,7 +386,7 @@ TEST_F(RocketModuleTest, StopsInTheInterfaceOrderAndStartsAgain)
     StopScripted();
     EXPECT_EQ(EvalPython("__import__('__main__').kept.id"), "error: RuntimeError: the element no longer exists");
     EXPECT_EQ(EvalPython("__import__('rocket').CallLater(print)"),
-              "error: RuntimeError: document scripting has stopped");
+              "error: RuntimeError: document scripting is not running");
     EXPECT_EQ(EvalPython("__import__('rocket').contexts['main']"), "error: KeyError: 'main'");
     StartScripted(1280, 720);
     ASSERT_NE(LoadText("<rml><head><script>import game</script></head>"
