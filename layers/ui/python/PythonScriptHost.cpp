@@ -214,7 +214,9 @@ private:
     bool reported = false;
 };
 
-PythonScriptHost::PythonScriptHost() : running(Py_IsInitialized() != 0)
+// Scripts run only where the interpreter runs and "rocket" imported: the faces need its classes.
+PythonScriptHost::PythonScriptHost()
+    : running(Py_IsInitialized() && PyDict_GetItemString(PyImport_GetModuleDict(), "rocket") != nullptr)
 {
     if (running)
         pending = PyList_New(0);

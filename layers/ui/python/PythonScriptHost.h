@@ -29,8 +29,8 @@ class PythonFormatter;
 // itself as the library's script host. Shutdown order: release the contexts (documents and
 // their listeners go), then destroy this host, then ui::Shutdown.
 //
-// Without a running interpreter it installs itself but runs nothing: file documents load
-// without their handlers.
+// Without a running interpreter or "rocket" it installs itself but runs nothing: file
+// documents load without their handlers.
 class PythonScriptHost : public ui::ScriptHost
 {
 public:

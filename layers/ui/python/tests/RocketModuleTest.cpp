@@ -395,3 +395,18 @@ TEST_F(RocketModuleTest, StopsInTheInterfaceOrderAndStartsAgain)
     ClickAt("b");
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"CGame.Quit()"});
 }
+
+TEST_F(RocketModuleTest, WithoutTheModuleDocumentsLoadWithoutTheirHandlers)
+{
+    StopScripted();
+    ASSERT_EQ(RunPython("import sys, __main__\n__main__.saved = sys.modules.pop('rocket')\n"), "");
+    StartScripted(800, 600);
+    ASSERT_EQ(RunPython("import sys, __main__\nsys.modules['rocket'] = __main__.saved\n"), "");
+    ASSERT_NE(LoadText("<rml><head><script>import game\ngame.CGame.getSingleton().Quit()</script></head>"
+                       "<body id='d'><button id='b' onclick='game.CGame.getSingleton().Quit()'>B</button></body></rml>"),
+              nullptr);
+    ClickAt("b");
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(host->GetNumListeners(), 0);
+    EXPECT_EQ(TakeErrors(), "");
+}
