@@ -13,7 +13,7 @@ PACKAGES=(
   # media and fonts
   fonts-dejavu-core fonts-dejavu-extra
   # window tests
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri xdotool
 )
 
 missing=()

@@ -31,6 +31,9 @@ public:
             std::filesystem::copy(run / "python" / "lib", path / "python" / "lib",
                                   std::filesystem::copy_options::recursive);
         }
+        // The interface's documents and fonts ("./rocket"), copied so a test may add its own.
+        if (std::filesystem::exists(run / "rocket"))
+            std::filesystem::copy(run / "rocket", path / "rocket", std::filesystem::copy_options::recursive);
         std::filesystem::current_path(path);
     }
 

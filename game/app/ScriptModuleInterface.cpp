@@ -16,7 +16,8 @@ typedef Manager<CRocketInterface> Rocket;
 typedef Manager<CUserInterface> Interface;
 using ZEL::Core::String;
 
-// No document can be loaded yet: None.
+// The document is opened; its script object comes with the documents' proxies of the module
+// "rocket": None until then (and always on the dedicated server, which loads no document).
 bp::object ShowWindow(Rocket&, const Text& name, bool modal)
 {
     Instance<CRocketInterface>().ShowWindow(name, modal);

@@ -5,8 +5,8 @@
 
 namespace Ogre
 {
-class Root;
 class RenderWindow;
+class Root;
 }
 
 class InputDevices;
@@ -28,6 +28,9 @@ public:
     virtual float GetRefreshRate(Ogre::RenderWindow& window) { (void)window; return 0.0f; }
     // The window's keyboard and mouse, delivering to the listener; none by default.
     virtual std::unique_ptr<InputDevices> CreateInputDevices(Ogre::RenderWindow& window, InputListener& listener);
+    // The lock keys the window's display shows on, as the UI library's modifier bits: Caps Lock
+    // 16, Num Lock 32, Scroll Lock 64.
+    virtual int GetLockKeyModifiers(Ogre::RenderWindow* window) { (void)window; return 0; }
 };
 
 // The client's window system on the engine's desktop toolkit (linked into the client only).

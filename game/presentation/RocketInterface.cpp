@@ -1,30 +1,307 @@
-// UI library host.
+// UI library host: start-up and shutdown, drawing, documents, events and text operations.
 #include "presentation/RocketInterface.h"
 
+#include "app/Game.h"
 #include "app/ScriptHost.h"
 #include "network/ServersDataSource.h"
+#include "presentation/RenderInterfaceOgre3D.h"
 #include "presentation/ScoreBoard.h"
+#include "presentation/SystemInterfaceOgre3D.h"
+#include "presentation/UiProbe.h"
+
+#include "ui/Controls.h"
+#include "ui/Core.h"
+#include "ui/Debugger.h"
+
+#include <Ogre.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
-template<> CRocketInterface* Ogre::Singleton<CRocketInterface>::msSingleton = nullptr;
+namespace
+{
+// The interpreter's search path before its own: the documents' folder, then our scripts.
+const char* const kScriptPrefix = "./rocket:./python/lib:";
+const char* const kFontFaces[] = {"Fontin_Sans_I_45b.otf", "Fontin_Sans_R_45b.otf", "Fontin_Sans_SC_45b.otf",
+                                  "Fontin_Sans_B_45b.ttf", "Fontin_Sans_BI_45b.otf"};
+const char* const kCursors[] = {"cursor_crosshair.rml", "cursor_arrow.rml", "cursor_build.rml", "cursor_link.rml",
+                                "cursor_text_select.rml"};
+}
 
 CRocketInterface::CRocketInterface()
 {
+    RegisterSingleton(this);
+    Start(nullptr);
+}
+
+CRocketInterface::CRocketInterface(const UiBackend& backend)
+{
+    RegisterSingleton(this);
+    Start(&backend);
+}
+
+void CRocketInterface::Start(const UiBackend* backend)
+{
+    BuildKeyMap();
+    resourcePath = "rocket/";
+
+    // The library runs on the given backend, or on the engine when a render window exists; the
+    // dedicated server has neither and only scripts.
+    CGame* game = CGame::getSingletonPtr();
+    UiBackend engine;
+    if (!backend && game && !game->dedicated && game->renderWindow && Ogre::Root::getSingleton().getRenderSystem())
+    {
+        renderInterface.reset(new RenderInterfaceOgre3D(game->renderWindow->getWidth(), game->renderWindow->getHeight()));
+        systemInterface.reset(new SystemInterfaceOgre3D());
+        engine = UiBackend{renderInterface.get(), systemInterface.get(), int(game->renderWindow->getWidth()),
+                           int(game->renderWindow->getHeight())};
+        backend = &engine;
+    }
+    if (backend && backend->render && backend->system && !ui::IsInitialised())
+    {
+        width = backend->width;
+        height = backend->height;
+        ui::SetRenderInterface(backend->render);
+        ui::SetSystemInterface(backend->system);
+        libraryStarted = ui::Initialise();
+        if (libraryStarted)
+            ui::controls::Initialise();
+    }
+
     // The program runs on without scripting when the interpreter or "rocket" fails.
-    ScriptHost::StartScripting("./rocket:./python/lib:");
+    ScriptHost::StartScripting(kScriptPrefix);
+
+    if (libraryStarted)
+    {
+        for (const char* face : kFontFaces)
+            ui::LoadFontFace(resourcePath + face);
+        context = ui::CreateContext("main", ui::Vector2i{width, height});
+        if (context)
+        {
+            ui::debugger::Initialise(context);
+            for (const char* cursor : kCursors)
+                if (ui::ElementDocument* document = context->LoadMouseCursor(resourcePath + cursor))
+                    document->RemoveReference();
+        }
+    }
+
+    scoreBoard.reset(new CScoreBoard(context, (resourcePath + "scoreboard.rml").CString()));
     serversDataSource.reset(new CServersDataSource());
-    scoreBoard.reset(new CScoreBoard(nullptr, "rocket/scoreboard.rml"));
+
+    if (context && renderInterface && game && game->sceneManager)
+    {
+        // Queue group 100 exists even while no overlay is shown, so its end is announced.
+        game->sceneManager->getRenderQueue()->getQueueGroup(uiQueueGroup);
+        game->sceneManager->addRenderQueueListener(this);
+    }
+    if (context)
+        if (const char* path = std::getenv("TARN_UI_PROBE"))
+            if (*path)
+                probe.reset(new UiProbe(path));
 }
 
 CRocketInterface::~CRocketInterface()
 {
+    CGame* game = CGame::getSingletonPtr();
+    if (game && game->sceneManager && renderInterface)
+        game->sceneManager->removeRenderQueueListener(this);
+    probe.reset();
     scoreBoard.reset();
     serversDataSource.reset();
+    if (context)
+        context->RemoveReference();
+    context = nullptr;
     // The interpreter stays for the process (see ScriptHost): this object holds no Python
     // object, and the module "game" reaches managers only through their singletons.
+    if (libraryStarted)
+    {
+        ui::Shutdown();
+        ui::SetRenderInterface(nullptr);
+        ui::SetSystemInterface(nullptr);
+    }
+    keyMap.clear();
+    renderInterface.reset();
+    systemInterface.reset();
+}
+
+void CRocketInterface::renderQueueStarted(Ogre::uint8, const Ogre::String&, bool&)
+{
+}
+
+void CRocketInterface::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool&)
+{
+    if (queueGroupId != uiQueueGroup || !invocation.empty() || !context || !renderInterface)
+        return;
+    CGame* game = CGame::getSingletonPtr();
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+    if (!game || !game->renderWindow || !renderSystem || game->renderWindow->getNumViewports() == 0 ||
+        renderSystem->_getViewport() != game->renderWindow->getViewport(0))
+        return;
+    renderInterface->PrepareUiRenderState(game->sceneManager, unsigned(width), unsigned(height));
+    UpdateAndRender();
+}
+
+void CRocketInterface::UpdateAndRender()
+{
+    if (!context)
+        return;
+    context->Update();
+    context->Render();
+    ++framesDrawn;
+    if (probe)
+        probe->Write(*context);
+}
+
+ui::ElementDocument* CRocketInterface::ShowWindow(const std::string& name, bool modal)
+{
+    if (!context)
+        return nullptr;
+    ui::ElementDocument* document = context->LoadDocument(resourcePath + name.c_str());
+    if (!document)
+        return nullptr;
+    document->Show(modal ? ui::ElementDocument::MODAL : ui::ElementDocument::FOCUS);
+    // The context keeps its own reference; a handler may even have closed it already.
+    if (document->IsClosed())
+    {
+        document->RemoveReference();
+        return nullptr;
+    }
+    document->RemoveReference();
+    return document;
+}
+
+ui::ElementDocument* CRocketInterface::FindDocument(const char* id) const
+{
+    return context ? context->GetDocument(id) : nullptr;
+}
+
+void CRocketInterface::CloseDocument(const char* id)
+{
+    if (ui::ElementDocument* document = FindDocument(id))
+        document->Close();
+}
+
+void CRocketInterface::ShowMainMenu()
+{
+    if (!FindDocument("mainmenu"))
+        ShowWindow("main_menu.rml", false);
+}
+
+void CRocketInterface::HideMainMenu()
+{
+    CloseDocument("mainmenu");
+}
+
+bool CRocketInterface::IsMainMenuOpen() const
+{
+    return FindDocument("mainmenu") != nullptr;
+}
+
+void CRocketInterface::ShowEditMode()
+{
+    if (!FindDocument("editmode"))
+        ShowWindow("edit_mode.rml", false);
+}
+
+void CRocketInterface::HideEditMode()
+{
+    CloseDocument("editmode");
+}
+
+void CRocketInterface::ShowConsole(bool show)
+{
+    const bool open = FindDocument("console") != nullptr;
+    if (open && !show)
+        CloseDocument("console");
+    else if (!open && show)
+        ShowWindow("console.rml", false);
+}
+
+void CRocketInterface::ShowSplash(bool show)
+{
+    const bool open = FindDocument("splash") != nullptr;
+    if (open && !show)
+        CloseDocument("splash");
+    else if (!open && show)
+        ShowWindow("splash_screen.rml", false);
+}
+
+void CRocketInterface::SetProgress(const std::string& text, float fraction)
+{
+    ui::ElementDocument* document = FindDocument("progress");
+    if (!document)
+        document = ShowWindow("progress.rml", false);
+    if (!document)
+        return;
+    ui::Element* bar = document->GetElementById("progressbar");
+    if (!bar)
+        return;
+    const ui::ElementHandle barHandle(bar);
+    ZEL::Core::Variant progress;
+    progress.Set(fraction * 100.0f);
+    ZEL::Core::Dictionary parameters;
+    parameters.Set("progress", progress);
+    bar->DispatchEvent("setprogress", parameters, false);
+    // A handler may have closed the document and so released the bar.
+    bar = barHandle.Get();
+    if (!bar)
+        return;
+    // The label is the bar's first child. Markup set from code is styled but never runs, so
+    // a map name in the text stays text.
+    ui::Element* label = bar->GetFirstChild();
+    if (label && !label->IsTextNode())
+        label->SetInnerRML(ZEL::Core::String(text.data(), text.data() + text.size()));
+}
+
+void CRocketInterface::CloseProgress()
+{
+    CloseDocument("progress");
+}
+
+void CRocketInterface::ShowMessageBox(const std::string& title, const std::string& message)
+{
+    ui::ElementDocument* document = ShowWindow("message_box.rml", true);
+    if (!document)
+        return;
+    const ui::ElementHandle documentHandle(document);
+    if (ui::Element* element = document->GetElementById("title"))
+        element->SetInnerRML(RemoveCode(ZEL::Core::String(title.data(), title.data() + title.size())));
+    if (!documentHandle)
+        return;
+    if (ui::Element* element = document->GetElementById("message"))
+        element->SetInnerRML(RemoveCode(ZEL::Core::String(message.data(), message.data() + message.size())));
+}
+
+void CRocketInterface::Notify(const char* documentId, const char* elementId, const char* event)
+{
+    ui::ElementDocument* document = FindDocument(documentId);
+    if (!document)
+        return;
+    ui::Element* target = *elementId ? document->GetElementById(elementId) : document;
+    if (target)
+        target->DispatchEvent(event, ZEL::Core::Dictionary(), false);
+}
+
+void CRocketInterface::NotifyKeyBound()
+{
+    Notify("settings", "keys", "keybound");
+}
+
+void CRocketInterface::NotifyTextAdded()
+{
+    Notify("console", "", "textadded");
+}
+
+void CRocketInterface::NotifyBotsChanged()
+{
+    Notify("addbot", "botlist", "botschanged");
+}
+
+void CRocketInterface::NotifyBlocksChanged()
+{
+    Notify("editmode", "", "blockschanged");
 }
 
 void CRocketInterface::ShowScoreBoard(bool show)
@@ -36,33 +313,6 @@ void CRocketInterface::ShowScoreBoard(bool show)
 void CRocketInterface::UpdateScoreBoard(float dt)
 {
     scoreBoard->Update(dt);
-}
-
-void CRocketInterface::SetProgress(const std::string& text, float fraction)
-{
-    progressShown = true;
-    progressText = text;
-    progress = fraction;
-}
-
-void CRocketInterface::CloseProgress()
-{
-    progressShown = false;
-}
-
-void CRocketInterface::NotifyBotsChanged()
-{
-}
-
-void CRocketInterface::NotifyBlocksChanged()
-{
-}
-
-void* CRocketInterface::ShowWindow(const std::string& name, bool modal)
-{
-    (void)name;
-    (void)modal;
-    return nullptr;
 }
 
 ZEL::Core::String CRocketInterface::RemoveCode(const ZEL::Core::String& text)

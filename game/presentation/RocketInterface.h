@@ -1,55 +1,160 @@
 // Host of the UI library's context, documents and the script interpreter.
 #pragma once
 
-#include <OgreSingleton.h>
+#include "app/ManagerSingleton.h"
 
 #include "ZEL/Core/String.h"
 
+#include <OgreRenderQueueListener.h>
+
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+namespace ui
+{
+class Context;
+class ElementDocument;
+class RenderInterface;
+class SystemInterface;
+}
+
+namespace OIS
+{
+class KeyEvent;
+class MouseEvent;
+}
+
 class CScoreBoard;
 class CServersDataSource;
+class RenderInterfaceOgre3D;
+class SystemInterfaceOgre3D;
+class UiProbe;
 
-// Created by CGame at start-up after CUserInterface; inactive on the dedicated server.
-class CRocketInterface : public Ogre::Singleton<CRocketInterface>
+// What the host draws with and takes its time from, and the size of its context. The game's
+// host makes its own on the engine (the render window's size); tests and tools hand in the
+// library's recording or software renderer and a settable clock.
+struct UiBackend
+{
+    ui::RenderInterface* render = nullptr;
+    ui::SystemInterface* system = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Starts the UI library and the script interpreter, loads fonts and cursors, creates the one
+// context "main", draws it after the engine's overlay queue, turns device input into library
+// input, opens, shows and closes the program's documents and sends them the game's events.
+// Created by CGame at start-up right after CUserInterface and released right after it. On the
+// dedicated server (no render system) it starts scripting only: the data sources exist, no
+// document is ever loaded, ShowWindow gives null and the document operations do nothing.
+class CRocketInterface : public Ogre::RenderQueueListener, public ManagerSingleton<CRocketInterface>
 {
 public:
+    // The engine's queue group after which the interface is drawn (the overlays').
+    static const Ogre::uint8 uiQueueGroup = 100;
+
     CRocketInterface();
-    ~CRocketInterface();
+    explicit CRocketInterface(const UiBackend& backend);
+    ~CRocketInterface() override;
 
-    // True while an interface window is open (game input is suspended then).
-    bool IsWindowOpen() const { return numWindows > 0; }
-    void IncrementNumWindows() { ++numWindows; }
-    void DecrementNumWindows() { --numWindows; }
+    void renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& skipThisInvocation) override;
+    // Updates and draws the context once per rendered frame: at the end of the overlay queue
+    // of the render window's first viewport, unnamed invocation; nothing otherwise.
+    void renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool& repeatThisInvocation) override;
+    // The context's Update and Render, as the engine's overlay queue does it (tests and tools
+    // with their own backend call it themselves).
+    void UpdateAndRender();
 
+    // Loads "rocket/" + name and shows it modal or focused; null when it cannot be loaded.
+    // The context keeps the document: the caller gets no reference.
+    ui::ElementDocument* ShowWindow(const std::string& name, bool modal = false);
+    void ShowMainMenu();
+    void HideMainMenu();
+    bool IsMainMenuOpen() const;
+    void ShowEditMode();
+    void HideEditMode();
+    void ShowConsole(bool show);
+    void ShowSplash(bool show);
+    // Dispatches "setprogress" (progress = fraction x 100) to the progress document's bar,
+    // opening it first, and puts the text into the bar's first child.
+    void SetProgress(const std::string& text, float fraction);
+    void CloseProgress();
+    // The message box, modal, with the title and message made safe for markup.
+    void ShowMessageBox(const std::string& title, const std::string& message);
+
+    // The game's events to its documents.
+    void NotifyKeyBound();
+    void NotifyTextAdded();
+    void NotifyBotsChanged();
+    void NotifyBlocksChanged();
+
+    // Forwarded to the scoreboard.
     void ShowScoreBoard(bool show);
     bool IsScoreBoardShown() const { return scoreBoardShown; }
     void UpdateScoreBoard(float dt);
     CScoreBoard* GetScoreBoard() const { return scoreBoard.get(); }
-    // Shows the progress document with the text and the bar at fraction x 100.
-    void SetProgress(const std::string& text, float fraction);
-    void CloseProgress();
-    bool IsProgressShown() const { return progressShown; }
-    float GetProgress() const { return progress; }
-    void NotifyBotsChanged();
-    void NotifyBlocksChanged();
 
-    // Opens a document by name; none can be loaded until the documents exist, so null.
-    void* ShowWindow(const std::string& name, bool modal = false);
+    // True while a script window is open (game input is suspended then).
+    bool IsWindowOpen() const { return numWindows > 0; }
+    void IncrementNumWindows() { ++numWindows; }
+    void DecrementNumWindows() { --numWindows; }
+    int GetNumWindows() const { return numWindows; }
+
     // Text made safe for a document: "&", "<" and ">" as entities, no entity escaped twice.
     static ZEL::Core::String RemoveCode(const ZEL::Core::String& text);
     // The text in a span of the colour (each component x 255, truncated).
     static ZEL::Core::String SetTextColor(const ZEL::Core::String& text, float r, float g, float b, float a);
 
-    bool mouseOverMap = false;   // the pointer is over the editor's map, not a window
+    // Device input, after CUserInterface declined it. Each returns true.
+    bool InjectKeyDown(int key, unsigned int character);
+    bool InjectKeyUp(const OIS::KeyEvent& event);
+    // The pointer is CInput's normalised position; the event gives the wheel movement.
+    bool InjectMouseMove(const OIS::MouseEvent& event);
+    bool InjectMouseButtonDown(const OIS::MouseEvent& event, int button);
+    bool InjectMouseButtonUp(const OIS::MouseEvent& event, int button);
+    void CenterCursor();
+    // Ctrl 1, Shift 2, Alt 4 from the keyboard; Caps Lock 16, Num Lock 32, Scroll Lock 64
+    // when the display shows the lock on.
+    int GetUiModifiers() const;
+    // Where the Ctrl, Shift and Alt bits come from: the client's keyboard device installs it.
+    // Without one no modifier key is down.
+    void SetKeyboardModifierSource(std::function<int()> source) { keyboardModifiers = std::move(source); }
+    // The library identifier of an OIS key code (0 for none).
+    int GetKeyIdentifier(int key);
+
+    ui::Context* GetContext() const { return context; }
+    // Frames the context was drawn in.
+    int GetFramesDrawn() const { return framesDrawn; }
+    // True when the UI library runs (a client, or a host on a given backend).
+    bool HasDocuments() const { return context != nullptr; }
+
+    bool mouseOverMap = false;   // the pointer is over the editor's map, not a window (scripts write it)
 
 private:
-    int numWindows = 0;
-    bool scoreBoardShown = false;
-    bool progressShown = false;
-    float progress = 0.0f;
-    std::string progressText;
-    std::unique_ptr<CServersDataSource> serversDataSource;
+    void Start(const UiBackend* backend);
+    void BuildKeyMap();
+    // The open document with this id, or null.
+    ui::ElementDocument* FindDocument(const char* id) const;
+    void CloseDocument(const char* id);
+    // Dispatches a parameterless event on the document's element (or the document itself for
+    // an empty element id); nothing when either is missing.
+    void Notify(const char* documentId, const char* elementId, const char* event);
+
+    ZEL::Core::String resourcePath;
+    ui::Context* context = nullptr;
+    std::shared_ptr<SystemInterfaceOgre3D> systemInterface;
+    std::shared_ptr<RenderInterfaceOgre3D> renderInterface;
     std::unique_ptr<CScoreBoard> scoreBoard;
+    std::unique_ptr<CServersDataSource> serversDataSource;
+    std::map<int, int> keyMap;
+    int numWindows = 0;
+    int width = 0;
+    int height = 0;
+    bool scoreBoardShown = false;
+    bool libraryStarted = false;
+    int framesDrawn = 0;
+    std::function<int()> keyboardModifiers;
+    std::unique_ptr<UiProbe> probe;
 };

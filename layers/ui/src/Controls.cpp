@@ -931,7 +931,7 @@ void DrawImmediateParts(ContextData& context)
                    {{r.x + r.width, r.y}, c, {0, 0}},
                    {{r.x + r.width, r.y + r.height}, c, {0, 0}},
                    {{r.x, r.y + r.height}, c, {0, 0}}};
-    int indices[6] = {0, 1, 2, 0, 2, 3};
+    int indices[6] = {0, 3, 2, 0, 2, 1};   // counter-clockwise on screen, as every quad
     const bool clipped = input->Data().hasClip;
     if (clipped)
     {

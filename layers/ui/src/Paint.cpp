@@ -129,7 +129,9 @@ private:
         b.vertices.push_back(Vertex{{x + w, y}, top, {u1, v0}});
         b.vertices.push_back(Vertex{{x + w, y + h}, bottom, {u1, v1}});
         b.vertices.push_back(Vertex{{x, y + h}, bottom, {u0, v1}});
-        for (int i : {0, 1, 2, 0, 2, 3})
+        // Counter-clockwise as seen on screen: the front faces of a host that culls clockwise
+        // triangles, as the engine's 2-D state does.
+        for (int i : {0, 3, 2, 0, 2, 1})
             b.indices.push_back(base + i);
     }
 

@@ -1,0 +1,306 @@
+// The UI library's host in the client's real window on a virtual display: documents drawn by
+// the engine match the software rasteriser's pictures of them, the interface is drawn only
+// after the window's overlay queue, the renderer's textures, scissor and prepared state, and
+// the lock keys read from the display.
+#include "TestPicture.h"
+#include "TestRunDirectory.h"
+
+#include "app/Game.h"
+#include "app/WindowSystem.h"
+#include "presentation/RenderInterfaceOgre3D.h"
+#include "presentation/RocketInterface.h"
+
+#include "ManualSystemInterface.h"
+#include "PictureCompare.h"
+#include "SoftwareRenderInterface.h"
+#include "ui/Controls.h"
+#include "ui/Core.h"
+
+#include <Ogre.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#ifndef TARN_HOST_DOCUMENTS
+#error "TARN_HOST_DOCUMENTS must name the host tests' documents"
+#endif
+
+namespace
+{
+const char* const kFaces[] = {"Fontin_Sans_R_45b.otf", "Fontin_Sans_B_45b.ttf", "Fontin_Sans_I_45b.otf",
+                              "Fontin_Sans_BI_45b.otf", "Fontin_Sans_SC_45b.otf"};
+
+// The tests' documents beside the game's own in "rocket/".
+void AddTestDocuments(const TestRunDirectory& dir)
+{
+    std::filesystem::create_directories(dir.File("rocket"));
+    for (const auto& entry : std::filesystem::directory_iterator(TARN_HOST_DOCUMENTS))
+        std::filesystem::copy_file(entry.path(), dir.path / "rocket" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// A started client with its window, its scene hidden: the frame shows the interface alone over
+// black.
+std::unique_ptr<CGame> StartClient()
+{
+    std::unique_ptr<CGame> game(new CGame());
+    if (!game->Setup(false))
+        return nullptr;
+    Ogre::Viewport* viewport = game->renderWindow->getViewport(0);
+    viewport->setVisibilityMask(0);
+    viewport->setSkiesEnabled(false);
+    viewport->setOverlaysEnabled(false);
+    viewport->setBackgroundColour(Ogre::ColourValue::Black);
+    game->rocketInterface->GetContext()->ShowMouseCursor(false);
+    return game;
+}
+
+// Documents every picture is taken of: the tests' own and every game document (not cursors).
+std::vector<std::string> PictureDocuments(const TestRunDirectory& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("rocket")))
+    {
+        const std::string name = entry.path().filename().string();
+        const bool test = name.rfind("picture_", 0) == 0;
+        const bool game = !std::filesystem::exists(std::filesystem::path(TARN_HOST_DOCUMENTS) / name) &&
+                          name.rfind("cursor_", 0) != 0;
+        if (entry.path().extension() == ".rml" && (test || game))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Stem(const std::string& name)
+{
+    return std::filesystem::path(name).stem().string();
+}
+}
+
+TEST(RocketWindow, EngineFramesMatchTheRasteriser)
+{
+    TestRunDirectory dir;
+    AddTestDocuments(dir);
+    const std::vector<std::string> documents = PictureDocuments(dir);
+    ASSERT_GE(documents.size(), 4u);
+    int width = 0, height = 0;
+    {
+        std::unique_ptr<CGame> game = StartClient();
+        ASSERT_TRUE(game);
+        CRocketInterface& host = *game->rocketInterface;
+        width = int(game->renderWindow->getWidth());
+        height = int(game->renderWindow->getHeight());
+        for (const std::string& name : documents)
+        {
+            ui::ElementDocument* document = host.ShowWindow(name);
+            ASSERT_TRUE(document) << name;
+            // Controls build their parts in the first update; the picture is of the third frame.
+            const int drawn = host.GetFramesDrawn();
+            for (int frame = 0; frame < 3; ++frame)
+                game->RenderFrame();
+            EXPECT_EQ(host.GetFramesDrawn(), drawn + 3) << "the interface is drawn once per frame";
+            const std::string shot = dir.File("engine_" + Stem(name) + ".png");
+            game->renderWindow->writeContentsToFile(shot);
+            document->Close();
+            game->RenderFrame();
+        }
+    }
+    // The same documents drawn by the software rasteriser with the same faces and size.
+    ui::SoftwareRenderInterface raster(width, height);
+    raster.baseDirectory = dir.File("rocket");
+    ui::ManualSystemInterface system;
+    ui::SetRenderInterface(&raster);
+    ui::SetSystemInterface(&system);
+    ASSERT_TRUE(ui::Initialise());
+    ui::controls::Initialise();
+    for (const char* face : kFaces)
+        ui::LoadFontFace((dir.File("rocket/") + face).c_str());
+    ui::Context* context = ui::CreateContext("main", ui::Vector2i{width, height});
+    for (const std::string& name : documents)
+    {
+        ui::ElementDocument* document = context->LoadDocument(("rocket/" + name).c_str());
+        ASSERT_TRUE(document) << name;
+        document->Show();
+        for (int frame = 0; frame < 3; ++frame)
+            context->Update();
+        raster.Clear(ui::Colourb{0, 0, 0, 255});
+        context->Render();
+        const std::string soft = dir.File("raster_" + Stem(name) + ".png");
+        ASSERT_TRUE(raster.SavePNG(soft));
+        document->Close();
+        document->RemoveReference();
+        context->Update();
+
+        const std::string engine = dir.File("engine_" + Stem(name) + ".png");
+        const std::string diff = dir.File("diff_" + Stem(name) + ".png");
+        const ui::PictureComparison comparison = ui::ComparePictures(engine, soft, 8, diff);
+        KeepPicture(engine, "ui_engine_" + Stem(name) + ".png");
+        KeepPicture(soft, "ui_raster_" + Stem(name) + ".png");
+        KeepPicture(diff, "ui_diff_" + Stem(name) + ".png");
+        ASSERT_TRUE(comparison.readable) << name;
+        EXPECT_GE(comparison.matching, 0.995) << name << ": the engine's frame differs from the rasteriser's in "
+                                              << (1 - comparison.matching) * 100 << "% of the pixels";
+    }
+    ui::Shutdown();
+    ui::SetRenderInterface(nullptr);
+    ui::SetSystemInterface(nullptr);
+}
+
+TEST(RocketWindow, DrawnOnlyAfterTheWindowsOverlayQueue)
+{
+    TestRunDirectory dir;
+    AddTestDocuments(dir);
+    std::unique_ptr<CGame> game = StartClient();
+    ASSERT_TRUE(game);
+    CRocketInterface& host = *game->rocketInterface;
+    ASSERT_TRUE(host.ShowWindow("picture_boxes.rml"));
+    game->RenderFrame();
+    const int drawn = host.GetFramesDrawn();
+    EXPECT_GE(drawn, 1);
+
+    // A render-to-texture viewport of the same camera, overlays on: its overlay queue ends too.
+    Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
+        "HostTestTarget", Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Ogre::TEX_TYPE_2D, 256, 256, 0,
+        Ogre::PF_BYTE_RGBA, Ogre::TU_RENDERTARGET);
+    Ogre::RenderTarget* target = texture->getBuffer()->getRenderTarget();
+    Ogre::Viewport* viewport = target->addViewport(game->camera);
+    viewport->setOverlaysEnabled(true);
+    target->update();
+    EXPECT_EQ(host.GetFramesDrawn(), drawn) << "drawn into a render texture";
+    // Other queues and named invocations (shadow textures, compositor passes) draw nothing.
+    bool repeat = false;
+    host.renderQueueEnded(Ogre::RENDER_QUEUE_MAIN, "", repeat);
+    host.renderQueueEnded(Ogre::RENDER_QUEUE_OVERLAY, "SHADOWS", repeat);
+    host.renderQueueEnded(Ogre::RENDER_QUEUE_OVERLAY - 1, "", repeat);
+    host.renderQueueEnded(Ogre::RENDER_QUEUE_MAX, "", repeat);
+    EXPECT_EQ(host.GetFramesDrawn(), drawn);
+    EXPECT_FALSE(repeat);
+    target->removeAllViewports();
+    Ogre::TextureManager::getSingleton().remove(texture);
+    // The window's frame still draws it, once.
+    game->RenderFrame();
+    EXPECT_EQ(host.GetFramesDrawn(), drawn + 1);
+}
+
+TEST(RocketWindow, RendererTexturesScissorAndState)
+{
+    TestRunDirectory dir;
+    std::unique_ptr<CGame> game = StartClient();
+    ASSERT_TRUE(game);
+    RenderInterfaceOgre3D render(800, 600);
+    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
+
+    // Generated textures are numbered on from the last; a released handle leaves the texture.
+    const std::vector<unsigned char> pixels(4 * 4 * 4, 200);
+    ui::TextureHandle first = 0, second = 0;
+    ASSERT_TRUE(render.GenerateTexture(first, pixels.data(), ui::Vector2i{4, 4}));
+    ASSERT_TRUE(render.GenerateTexture(second, pixels.data(), ui::Vector2i{4, 4}));
+    const std::string firstName = (*reinterpret_cast<Ogre::TexturePtr*>(first))->getName();
+    const std::string secondName = (*reinterpret_cast<Ogre::TexturePtr*>(second))->getName();
+    ASSERT_EQ(firstName.rfind("libRocket-", 0), 0u) << firstName;
+    EXPECT_EQ(secondName, "libRocket-" + std::to_string(std::stoi(firstName.substr(10)) + 1));
+    EXPECT_EQ((*reinterpret_cast<Ogre::TexturePtr*>(first))->getGroup(), "Rocket");
+    EXPECT_EQ((*reinterpret_cast<Ogre::TexturePtr*>(first))->getFormat(), Ogre::PF_BYTE_RGBA);
+    render.ReleaseTexture(first);
+    render.ReleaseTexture(second);
+    EXPECT_TRUE(textures.resourceExists(firstName, "Rocket"));
+    ui::TextureHandle refused = 0;
+    EXPECT_FALSE(render.GenerateTexture(refused, pixels.data(), ui::Vector2i{0, 4}));
+    EXPECT_FALSE(render.GenerateTexture(refused, nullptr, ui::Vector2i{4, 4}));
+
+    // A texture the manager holds (a render target's) is used as it is, not loaded again.
+    Ogre::TexturePtr held = textures.createManual("HostTestHeld", "General", Ogre::TEX_TYPE_2D, 64, 32, 0,
+                                                  Ogre::PF_BYTE_RGBA, Ogre::TU_RENDERTARGET);
+    ui::TextureHandle handle = 0;
+    ui::Vector2i size;
+    ASSERT_TRUE(render.LoadTexture(handle, size, "HostTestHeld"));
+    EXPECT_EQ(reinterpret_cast<Ogre::TexturePtr*>(handle)->get(), held.get());
+    EXPECT_EQ(size.x, 64);
+    EXPECT_EQ(size.y, 32);
+    render.ReleaseTexture(handle);
+    // Missing files and names reaching outside the group's folders load nothing.
+    for (const char* name : {"missing.png", "../plugins.cfg", "/etc/hostname", "a//b.png", ""})
+        EXPECT_FALSE(render.LoadTexture(handle, size, name)) << name;
+
+    // The scissor rectangle runs from the corner to the far edges and switches the test on.
+    render.EnableScissorRegion(false);
+    render.SetScissorRegion(10, 20, 100, 50);
+    EXPECT_TRUE(render.IsScissorEnabled());
+    EXPECT_EQ(render.GetScissorRect(), Ogre::Rect(10, 20, 110, 70));
+    render.EnableScissorRegion(false);
+    EXPECT_FALSE(render.IsScissorEnabled());
+    EXPECT_EQ(render.GetHorizontalTexelOffset(), 0.0f);
+    EXPECT_EQ(render.GetVerticalTexelOffset(), 0.0f);
+
+    // The projection puts pixel (0, 0) at the top-left corner.
+    const Ogre::Matrix4 p = RenderInterfaceOgre3D::MakeUiProjection(800, 600);
+    EXPECT_EQ(p * Ogre::Vector3(0, 0, 0), Ogre::Vector3(-1, 1, 0));
+    EXPECT_EQ(p * Ogre::Vector3(800, 600, 0), Ogre::Vector3(1, -1, 0));
+    EXPECT_EQ(p[2][2], -1.0f);
+    EXPECT_EQ(p[3][3], 1.0f);
+
+    // The prepared 2-D state.
+    for (const Ogre::Pass* pass : {render.GetTexturedPass(), render.GetUntexturedPass()})
+    {
+        EXPECT_FALSE(pass->getLightingEnabled());
+        EXPECT_FALSE(pass->getDepthCheckEnabled());
+        EXPECT_FALSE(pass->getDepthWriteEnabled());
+        EXPECT_EQ(pass->getDepthFunction(), Ogre::CMPF_LESS_EQUAL);
+        EXPECT_EQ(pass->getCullingMode(), Ogre::CULL_CLOCKWISE);
+        EXPECT_TRUE(pass->getFogOverride());
+        EXPECT_EQ(pass->getFogMode(), Ogre::FOG_NONE);
+        EXPECT_EQ(pass->getAlphaRejectFunction(), Ogre::CMPF_GREATER);
+        EXPECT_EQ(pass->getAlphaRejectValue(), 0);
+        EXPECT_EQ(pass->getSourceBlendFactor(), Ogre::SBF_SOURCE_ALPHA);
+        EXPECT_EQ(pass->getDestBlendFactor(), Ogre::SBF_ONE_MINUS_SOURCE_ALPHA);
+        EXPECT_FALSE(pass->hasVertexProgram());
+        EXPECT_FALSE(pass->hasFragmentProgram());
+        EXPECT_EQ(pass->getDepthBiasConstant(), 0.0f);
+    }
+    EXPECT_EQ(render.GetUntexturedPass()->getNumTextureUnitStates(), 0u);
+    ASSERT_EQ(render.GetTexturedPass()->getNumTextureUnitStates(), 1u);
+    const Ogre::TextureUnitState* unit = render.GetTexturedPass()->getTextureUnitState(0);
+    EXPECT_EQ(unit->getTextureAddressingMode().u, Ogre::TAM_CLAMP);
+    EXPECT_EQ(unit->getTextureAddressingMode().v, Ogre::TAM_CLAMP);
+    EXPECT_EQ(unit->getTextureAddressingMode().w, Ogre::TAM_CLAMP);
+    EXPECT_EQ(unit->getTextureCoordSet(), 0u);
+    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIN), Ogre::FO_LINEAR);
+    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MAG), Ogre::FO_LINEAR);
+    EXPECT_EQ(unit->getTextureFiltering(Ogre::FT_MIP), Ogre::FO_POINT);
+    EXPECT_EQ(unit->getColourBlendMode().operation, Ogre::LBX_MODULATE);
+    EXPECT_EQ(unit->getColourBlendMode().source1, Ogre::LBS_DIFFUSE);
+    EXPECT_EQ(unit->getColourBlendMode().source2, Ogre::LBS_TEXTURE);
+    EXPECT_EQ(unit->getAlphaBlendMode().operation, Ogre::LBX_MODULATE);
+    EXPECT_EQ(unit->getAlphaBlendMode().source1, Ogre::LBS_DIFFUSE);
+    EXPECT_EQ(unit->getAlphaBlendMode().source2, Ogre::LBS_TEXTURE);
+}
+
+TEST(RocketWindow, LockKeysComeFromTheDisplay)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed (scripts/setup.sh)";
+    TestRunDirectory dir;
+    std::unique_ptr<CGame> game = StartClient();
+    ASSERT_TRUE(game);
+    game->windowSystem = &ClientWindowSystem();
+    CRocketInterface& host = *game->rocketInterface;
+    EXPECT_EQ(host.GetUiModifiers(), 0);
+    // (key, its bit); each toggles on, then off again.
+    for (const auto& key : std::vector<std::pair<std::string, int>>{{"Caps_Lock", 16}, {"Num_Lock", 32}})
+    {
+        ASSERT_EQ(std::system(("xdotool key " + key.first).c_str()), 0);
+        EXPECT_EQ(host.GetUiModifiers(), key.second) << key.first;
+        ASSERT_EQ(std::system(("xdotool key " + key.first).c_str()), 0);
+        EXPECT_EQ(host.GetUiModifiers(), 0) << key.first;
+    }
+    // Held keys of the keyboard device join the lock bits.
+    host.SetKeyboardModifierSource([] { return 2; });
+    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
+    EXPECT_EQ(host.GetUiModifiers(), 2 | 16);
+    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
+    game->windowSystem = nullptr;
+}
