@@ -139,6 +139,14 @@ void CRocketInterface::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::St
     if (!game || !game->renderWindow || !renderSystem || game->renderWindow->getNumViewports() == 0 ||
         renderSystem->_getViewport() != game->renderWindow->getViewport(0))
         return;
+    // The context takes the window's size as it is now.
+    const int windowWidth = int(game->renderWindow->getWidth()), windowHeight = int(game->renderWindow->getHeight());
+    if (windowWidth != width || windowHeight != height)
+    {
+        width = windowWidth;
+        height = windowHeight;
+        context->SetDimensions(ui::Vector2i{width, height});
+    }
     renderInterface->PrepareUiRenderState(game->sceneManager, unsigned(width), unsigned(height));
     UpdateAndRender();
 }

@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 #ifndef TARN_HOST_DOCUMENTS
 #error "TARN_HOST_DOCUMENTS must name the host tests' documents"
@@ -34,13 +36,25 @@ namespace
 const char* const kFaces[] = {"Fontin_Sans_R_45b.otf", "Fontin_Sans_B_45b.ttf", "Fontin_Sans_I_45b.otf",
                               "Fontin_Sans_BI_45b.otf", "Fontin_Sans_SC_45b.otf"};
 
-// The tests' documents beside the game's own in "rocket/".
-void AddTestDocuments(const TestRunDirectory& dir)
+// The tests' picture documents beside the game's own in "rocket/".
+void AddPictureDocuments(const TestRunDirectory& dir)
 {
     std::filesystem::create_directories(dir.File("rocket"));
     for (const auto& entry : std::filesystem::directory_iterator(TARN_HOST_DOCUMENTS))
-        std::filesystem::copy_file(entry.path(), dir.path / "rocket" / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+        if (entry.path().filename().string().rfind("picture_", 0) == 0)
+            std::filesystem::copy_file(entry.path(), dir.path / "rocket" / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
+// The client's window of this size, from its saved renderer settings.
+void WriteRenderConfig(const TestRunDirectory& dir, int width, int height)
+{
+    std::ofstream(dir.File("render.cfg")) << "Render System=OpenGL Rendering Subsystem\n\n"
+                                              "[OpenGL Rendering Subsystem]\n"
+                                              "Display Frequency=N/A\nFSAA=0\nFixed Pipeline Enabled=Yes\n"
+                                              "Full Screen=No\nRTT Preferred Mode=FBO\nVSync=No\n"
+                                           << "Video Mode=" << width << " x " << height << "\n"
+                                           << "sRGB Gamma Conversion=No\n";
 }
 
 // A started client with its window, its scene hidden: the frame shows the interface alone over
@@ -66,10 +80,7 @@ std::vector<std::string> PictureDocuments(const TestRunDirectory& dir)
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("rocket")))
     {
         const std::string name = entry.path().filename().string();
-        const bool test = name.rfind("picture_", 0) == 0;
-        const bool game = !std::filesystem::exists(std::filesystem::path(TARN_HOST_DOCUMENTS) / name) &&
-                          name.rfind("cursor_", 0) != 0;
-        if (entry.path().extension() == ".rml" && (test || game))
+        if (entry.path().extension() == ".rml" && name.rfind("cursor_", 0) != 0)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -80,21 +91,21 @@ std::string Stem(const std::string& name)
 {
     return std::filesystem::path(name).stem().string();
 }
-}
 
-TEST(RocketWindow, EngineFramesMatchTheRasteriser)
+// Takes the engine's picture of each document in a window of the size, then the rasteriser's
+// with the same faces, and compares them.
+void CompareDocumentsAt(const TestRunDirectory& dir, int width, int height)
 {
-    TestRunDirectory dir;
-    AddTestDocuments(dir);
     const std::vector<std::string> documents = PictureDocuments(dir);
     ASSERT_GE(documents.size(), 4u);
-    int width = 0, height = 0;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    WriteRenderConfig(dir, width, height);
     {
         std::unique_ptr<CGame> game = StartClient();
         ASSERT_TRUE(game);
+        ASSERT_EQ(int(game->renderWindow->getWidth()), width);
+        ASSERT_EQ(int(game->renderWindow->getHeight()), height);
         CRocketInterface& host = *game->rocketInterface;
-        width = int(game->renderWindow->getWidth());
-        height = int(game->renderWindow->getHeight());
         for (const std::string& name : documents)
         {
             ui::ElementDocument* document = host.ShowWindow(name);
@@ -104,13 +115,11 @@ TEST(RocketWindow, EngineFramesMatchTheRasteriser)
             for (int frame = 0; frame < 3; ++frame)
                 game->RenderFrame();
             EXPECT_EQ(host.GetFramesDrawn(), drawn + 3) << "the interface is drawn once per frame";
-            const std::string shot = dir.File("engine_" + Stem(name) + ".png");
-            game->renderWindow->writeContentsToFile(shot);
+            game->renderWindow->writeContentsToFile(dir.File("engine_" + Stem(name) + ".png"));
             document->Close();
             game->RenderFrame();
         }
     }
-    // The same documents drawn by the software rasteriser with the same faces and size.
     ui::SoftwareRenderInterface raster(width, height);
     raster.baseDirectory = dir.File("rocket");
     ui::ManualSystemInterface system;
@@ -139,22 +148,33 @@ TEST(RocketWindow, EngineFramesMatchTheRasteriser)
         const std::string engine = dir.File("engine_" + Stem(name) + ".png");
         const std::string diff = dir.File("diff_" + Stem(name) + ".png");
         const ui::PictureComparison comparison = ui::ComparePictures(engine, soft, 8, diff);
-        KeepPicture(engine, "ui_engine_" + Stem(name) + ".png");
-        KeepPicture(soft, "ui_raster_" + Stem(name) + ".png");
-        KeepPicture(diff, "ui_diff_" + Stem(name) + ".png");
+        const std::string kept = Stem(name) + "_" + size + ".png";
+        KeepPicture(engine, "ui_engine_" + kept);
+        KeepPicture(soft, "ui_raster_" + kept);
+        KeepPicture(diff, "ui_diff_" + kept);
         ASSERT_TRUE(comparison.readable) << name;
-        EXPECT_GE(comparison.matching, 0.995) << name << ": the engine's frame differs from the rasteriser's in "
-                                              << (1 - comparison.matching) * 100 << "% of the pixels";
+        EXPECT_GE(comparison.matching, 0.995) << name << " at " << size << ": the engine's frame differs from the "
+                                              << "rasteriser's in " << (1 - comparison.matching) * 100
+                                              << "% of the pixels";
     }
     ui::Shutdown();
     ui::SetRenderInterface(nullptr);
     ui::SetSystemInterface(nullptr);
 }
+}
+
+TEST(RocketWindow, EngineFramesMatchTheRasteriser)
+{
+    TestRunDirectory dir;
+    AddPictureDocuments(dir);
+    CompareDocumentsAt(dir, 800, 600);
+    CompareDocumentsAt(dir, 1280, 720);
+}
 
 TEST(RocketWindow, DrawnOnlyAfterTheWindowsOverlayQueue)
 {
     TestRunDirectory dir;
-    AddTestDocuments(dir);
+    AddPictureDocuments(dir);
     std::unique_ptr<CGame> game = StartClient();
     ASSERT_TRUE(game);
     CRocketInterface& host = *game->rocketInterface;
@@ -185,6 +205,18 @@ TEST(RocketWindow, DrawnOnlyAfterTheWindowsOverlayQueue)
     // The window's frame still draws it, once.
     game->RenderFrame();
     EXPECT_EQ(host.GetFramesDrawn(), drawn + 1);
+    // A resized window lays the documents out at its new size.
+    game->renderWindow->resize(640, 480);
+    for (int wait = 0; wait < 100 && game->renderWindow->getWidth() != 640; ++wait)
+    {
+        ClientWindowSystem().PumpMessages();
+        game->renderWindow->windowMovedOrResized();
+        usleep(20000);
+    }
+    ASSERT_EQ(game->renderWindow->getWidth(), 640u);
+    game->RenderFrame();
+    EXPECT_EQ(host.GetContext()->GetDimensions().x, int(game->renderWindow->getWidth()));
+    EXPECT_EQ(host.GetContext()->GetDimensions().y, int(game->renderWindow->getHeight()));
 }
 
 TEST(RocketWindow, RendererTexturesScissorAndState)
