@@ -239,6 +239,29 @@ TEST(ServerProcess, LinksAndLoadsNoDesktopLibrary)
     EXPECT_EQ(DesktopLibrariesIn(maps), std::vector<std::string>());
 }
 
+// The server's interface host only scripts: the module "rocket" imports and opening a window
+// gives None, from inside the running program.
+TEST(ServerProcess, ScriptsImportRocketAndOpenNoWindow)
+{
+    TestRunDirectory dir;
+    // The scripts' start-up module writes what it found before doing its own work.
+    const std::string module = dir.File("python/lib/capture_output.py");
+    const std::string original = ReadFile(module);
+    ASSERT_FALSE(original.empty());
+    std::ofstream(module) << "import rocket, game\n"
+                             "host = game.CRocketInterface.getSingleton()\n"
+                             "with open('rocket_probe.txt', 'w') as f:\n"
+                             "    f.write('%r %r %r' % (host.ShowWindow('main_menu.rml'), host.ShowWindow('console.rml', True),\n"
+                             "                          host.RemoveCode('<a&b>')))\n"
+                          << original;
+    const int port = FreeUdpPort();
+    Process p = Start({"-port=" + std::to_string(port)}, dir);
+    ASSERT_TRUE(WaitUntilListening(p, port)) << ReadFile(p.err);
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(p.pid, 60), 0);
+    EXPECT_EQ(ReadFile(dir.File("rocket_probe.txt")), "None None '&lt;a&amp;b&gt;'") << ReadFile(p.err);
+}
+
 TEST(ServerProcess, TerminalShowsConsoleLinesAndTheEngineLogGoesToItsFile)
 {
     TestRunDirectory dir;
