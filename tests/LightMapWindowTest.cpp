@@ -7,6 +7,7 @@
 #include "app/EntryPoint.h"
 #include "app/Game.h"
 #include "app/WindowSystem.h"
+#include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 #include "gameplay/Physics.h"
 #include "gameplay/Player.h"
@@ -15,6 +16,7 @@
 #include "world/VoxelLightMap.h"
 #include "world/World.h"
 #include "TestPicture.h"
+#include "ui/Core.h"
 
 #include <Ogre.h>
 #include <OgreHardwarePixelBuffer.h>
@@ -119,9 +121,21 @@ public:
             if (front == LOAD_LIGHTMAP_CACHE)
                 queue = game->lightMapWork;   // prepared: the surfaces in queue order
             steps.push_back(front);
+            AnswerLightMapQuestion();
             Frame();
         }
         return steps;
+    }
+
+    // The light-map question, when it is shown, is answered as its Generate button does.
+    void AnswerLightMapQuestion()
+    {
+        ui::Context* context = game->rocketInterface->GetContext();
+        if (ui::ElementDocument* question = context ? context->GetDocument("lightmaps") : nullptr)
+        {
+            question->Close();
+            game->CreateLightMaps(true);
+        }
     }
 
     // Places the free camera; the players go first, so that no one's view takes the camera over

@@ -3,6 +3,8 @@
 
 #include "presentation/RocketInterface.h"
 
+#include "ui/Core.h"
+
 #include "app/Game.h"
 #include "network/Network.h"
 #include "world/World.h"
@@ -113,7 +115,9 @@ void CUserInterface::ShowSelectTeam()
 void CUserInterface::ShowLightmapsPopup()
 {
     lightmapsAnswerIn = -1;
-    if (OpenDocument("lightmaps_popup.rml"))
+    // The question is answered by its buttons' handlers: it is asked only where documents run
+    // their scripts.
+    if (ui::GetScriptHost() && OpenDocument("lightmaps_popup.rml"))
         return;
     // Without the question the load would wait for ever: the default answer comes from the
     // Update after the next one.
