@@ -4,19 +4,18 @@
 #include "app/Game.h"
 #include "app/WindowSystem.h"
 #include "presentation/Input.h"
+#include "presentation/InputDevices.h"
 
 #include "ui/Core.h"
 #include "ui/Debugger.h"
-
-#include <OISKeyboard.h>
-#include <OISMouse.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// OIS key code -> library key identifier. A key maps to the identifier of the same key, except
+// The keyboard layer's key code (OIS's) -> library key identifier. A key maps to the identifier
+// of the same key, except
 // that the main minus key gives the keypad's subtract and the keypad digits give the main
 // row's; codes with no key of the library give 0, as does every code not listed.
 const int kKeyMap[][2] = {
@@ -37,8 +36,7 @@ const int kKeyMap[][2] = {
     {233, 145}, {234, 144}, {235, 0}, {236, 158}, {237, 159},
 };
 
-// Modifier bits the keyboard gives and those the display's lock keys give.
-const int kKeyboardModifiers = ui::KM_CTRL | ui::KM_SHIFT | ui::KM_ALT;
+// Modifier bits the display's lock keys give.
 const int kLockModifiers = ui::KM_CAPSLOCK | ui::KM_NUMLOCK | ui::KM_SCROLLLOCK;
 
 // The pixel of a normalised pointer coordinate: truncated, then kept inside the window (a
@@ -59,7 +57,7 @@ void CRocketInterface::BuildKeyMap()
         keyMap[entry[0]] = entry[1];
 }
 
-int CRocketInterface::GetKeyIdentifier(int key)
+int CRocketInterface::GetKeyIdentifier(int key) const
 {
     const auto found = keyMap.find(key);
     return found == keyMap.end() ? ui::KI_UNKNOWN : found->second;
@@ -67,7 +65,10 @@ int CRocketInterface::GetKeyIdentifier(int key)
 
 int CRocketInterface::GetUiModifiers() const
 {
-    int modifiers = keyboardModifiers ? keyboardModifiers() & kKeyboardModifiers : 0;
+    int modifiers = 0;
+    if (const CInput* input = CInput::getSingletonPtr())
+        modifiers = (input->IsCtrlDown() ? ui::KM_CTRL : 0) | (input->IsShiftDown() ? ui::KM_SHIFT : 0) |
+                    (input->IsAltDown() ? ui::KM_ALT : 0);
     const CGame* game = CGame::getSingletonPtr();
     if (game && game->windowSystem && game->renderWindow)
         modifiers |= game->windowSystem->GetLockKeyModifiers(game->renderWindow) & kLockModifiers;
@@ -94,7 +95,7 @@ bool CRocketInterface::InjectKeyDown(int key, unsigned int character)
     return true;
 }
 
-bool CRocketInterface::InjectKeyUp(const OIS::KeyEvent& event)
+bool CRocketInterface::InjectKeyUp(const InputKeyEvent& event)
 {
     if (!context)
         return true;
@@ -104,31 +105,31 @@ bool CRocketInterface::InjectKeyUp(const OIS::KeyEvent& event)
     return true;
 }
 
-bool CRocketInterface::InjectMouseMove(const OIS::MouseEvent& event)
+bool CRocketInterface::InjectMouseMove(const InputMouseEvent& event)
 {
     if (!context)
         return true;
     const CInput* input = CInput::getSingletonPtr();
-    const double pointerX = input ? input->mouseX : 0.0;
-    const double pointerY = input ? input->mouseY : 0.0;
+    const double pointerX = input ? input->pointerX : 0.0;
+    const double pointerY = input ? input->pointerY : 0.0;
     const int x = PointerPixel(pointerX, width);
     const int y = PointerPixel(pointerY, height);
     const int modifiers = GetUiModifiers();
     context->ProcessMouseMove(x, y, modifiers);
     // A wheel notch of 120 scrolls two lines; down is positive for the library.
-    if (event.state.Z.rel != 0)
-        context->ProcessMouseWheel(int(std::trunc(-double(event.state.Z.rel) * 0.02)), modifiers);
+    if (event.z != 0)
+        context->ProcessMouseWheel(int(std::trunc(-double(event.z) * 0.02)), modifiers);
     return true;
 }
 
-bool CRocketInterface::InjectMouseButtonDown(const OIS::MouseEvent&, int button)
+bool CRocketInterface::InjectMouseButtonDown(const InputMouseEvent&, int button)
 {
     if (context)
         context->ProcessMouseButtonDown(button, GetUiModifiers());
     return true;
 }
 
-bool CRocketInterface::InjectMouseButtonUp(const OIS::MouseEvent&, int button)
+bool CRocketInterface::InjectMouseButtonUp(const InputMouseEvent&, int button)
 {
     if (context)
         context->ProcessMouseButtonUp(button, GetUiModifiers());

@@ -7,7 +7,6 @@
 
 #include <OgreRenderQueueListener.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,11 +19,8 @@ class RenderInterface;
 class SystemInterface;
 }
 
-namespace OIS
-{
-class KeyEvent;
-class MouseEvent;
-}
+struct InputKeyEvent;
+struct InputMouseEvent;
 
 class CScoreBoard;
 class CServersDataSource;
@@ -107,22 +103,20 @@ public:
     // The text in a span of the colour (each component x 255, truncated).
     static ZEL::Core::String SetTextColor(const ZEL::Core::String& text, float r, float g, float b, float a);
 
-    // Device input, after CUserInterface declined it. Each returns true.
+    // Device input (the keyboard layer's key codes), after CUserInterface declined it. Each
+    // returns true.
     bool InjectKeyDown(int key, unsigned int character);
-    bool InjectKeyUp(const OIS::KeyEvent& event);
+    bool InjectKeyUp(const InputKeyEvent& event);
     // The pointer is CInput's normalised position; the event gives the wheel movement.
-    bool InjectMouseMove(const OIS::MouseEvent& event);
-    bool InjectMouseButtonDown(const OIS::MouseEvent& event, int button);
-    bool InjectMouseButtonUp(const OIS::MouseEvent& event, int button);
+    bool InjectMouseMove(const InputMouseEvent& event);
+    bool InjectMouseButtonDown(const InputMouseEvent& event, int button);
+    bool InjectMouseButtonUp(const InputMouseEvent& event, int button);
     void CenterCursor();
-    // Ctrl 1, Shift 2, Alt 4 from the keyboard; Caps Lock 16, Num Lock 32, Scroll Lock 64
-    // when the display shows the lock on.
+    // Ctrl 1, Shift 2, Alt 4 while the keyboard holds them; Caps Lock 16, Num Lock 32, Scroll
+    // Lock 64 while the display shows the lock on.
     int GetUiModifiers() const;
-    // Where the Ctrl, Shift and Alt bits come from: the client's keyboard device installs it.
-    // Without one no modifier key is down.
-    void SetKeyboardModifierSource(std::function<int()> source) { keyboardModifiers = std::move(source); }
-    // The library identifier of an OIS key code (0 for none).
-    int GetKeyIdentifier(int key);
+    // The library identifier of a key code (0 for none).
+    int GetKeyIdentifier(int key) const;
 
     ui::Context* GetContext() const { return context; }
     // Frames the context was drawn in.
@@ -155,6 +149,5 @@ private:
     bool scoreBoardShown = false;
     bool libraryStarted = false;
     int framesDrawn = 0;
-    std::function<int()> keyboardModifiers;
     std::unique_ptr<UiProbe> probe;
 };

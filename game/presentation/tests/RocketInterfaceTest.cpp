@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include "HeadlessGame.h"
+#include "InputTestSupport.h"
 
 #include "app/ScriptHost.h"
 #include "presentation/Input.h"
@@ -17,7 +18,6 @@
 #include "ui/Debugger.h"
 
 #include <OISKeyboard.h>
-#include <OISMouse.h>
 #include <OgreLogManager.h>
 
 #include <cmath>
@@ -78,6 +78,9 @@ protected:
         host = game->rocketInterface.get();
         context = host->GetContext();
         ASSERT_TRUE(context);
+        std::unique_ptr<FakeInputDevices> devices(new FakeInputDevices(*game->input));
+        keyboard = devices.get();
+        game->input->SetDevices(std::move(devices));
     }
     void TearDown() override
     {
@@ -97,6 +100,19 @@ protected:
                 for (const char* type : types)
                     e->AddEventListener(type, &recorder);
     }
+    // Holds (or lets go of) keys of the fake keyboard; what they sent is dropped.
+    void Hold(const std::vector<int>& keys, bool down = true)
+    {
+        for (int key : keys)
+        {
+            if (down)
+                keyboard->PressKey(key);
+            else
+                keyboard->ReleaseKey(key);
+        }
+        keyboard->CaptureKeyboard();
+        Take();
+    }
     std::vector<std::string> Take()
     {
         std::vector<std::string> log;
@@ -107,6 +123,7 @@ protected:
     ui::RecordingRenderInterface render;
     ui::ManualSystemInterface system;
     Recorder recorder;
+    FakeInputDevices* keyboard = nullptr;
     CRocketInterface* host = nullptr;
     ui::Context* context = nullptr;
 };
@@ -178,19 +195,27 @@ TEST_F(HostTest, KeysReachTheFocusWithModifierBits)
     ui::ElementDocument* menu = host->ShowWindow("main_menu.rml");
     ASSERT_TRUE(menu);
     Listen(menu, {"keydown", "keyup", "textinput"});
-    // (keyboard bits the device reports, bits the host passes): only Ctrl, Shift and Alt come from
-    // the keyboard; without a display no lock key is on.
-    const std::vector<std::pair<int, int>> modifiers = {{0, 0}, {1, 1}, {2, 2}, {4, 4}, {7, 7}, {0xff, 7}, {16 | 32, 0}};
+    // (keys held, bits the host passes): either Ctrl, Shift or Alt; a lock key held is no lock
+    // turned on, and without a display no lock is on.
+    const std::vector<std::pair<std::vector<int>, int>> modifiers = {
+        {{}, 0},
+        {{OIS::KC_LCONTROL}, 1},
+        {{OIS::KC_RCONTROL}, 1},
+        {{OIS::KC_LSHIFT}, 2},
+        {{OIS::KC_RSHIFT}, 2},
+        {{OIS::KC_LMENU}, 4},
+        {{OIS::KC_RMENU}, 4},
+        {{OIS::KC_LCONTROL, OIS::KC_RSHIFT, OIS::KC_LMENU}, 7},
+        {{OIS::KC_CAPITAL, OIS::KC_NUMLOCK, OIS::KC_SCROLL}, 0}};
     for (const auto& m : modifiers)
     {
-        const int bits = m.first;
-        host->SetKeyboardModifierSource([bits] { return bits; });
+        Hold(m.first);
         EXPECT_EQ(host->GetUiModifiers(), m.second);
         host->InjectKeyDown(OIS::KC_B, 'b');
         EXPECT_EQ(Take(), (Lines{"keydown@mainmenu key_identifier=13 modifiers=" + std::to_string(m.second),
                                  "textinput@mainmenu data=b"}));
+        Hold(m.first, false);
     }
-    host->SetKeyboardModifierSource(nullptr);
     EXPECT_EQ(host->GetUiModifiers(), 0);
 
     // A key without identifier sends no key event but its printable character; control
@@ -201,8 +226,8 @@ TEST_F(HostTest, KeysReachTheFocusWithModifierBits)
     EXPECT_EQ(Take(), (Lines{"keydown@mainmenu key_identifier=72 modifiers=0"}));
     host->InjectKeyDown(OIS::KC_E, 0xe9);
     EXPECT_EQ(Take(), (Lines{"keydown@mainmenu key_identifier=16 modifiers=0", "textinput@mainmenu data=\xc3\xa9"}));
-    host->InjectKeyUp(OIS::KeyEvent(nullptr, OIS::KC_E, 0));
-    host->InjectKeyUp(OIS::KeyEvent(nullptr, OIS::KC_AT, 0));
+    host->InjectKeyUp(InputKeyEvent{OIS::KC_E, 0});
+    host->InjectKeyUp(InputKeyEvent{OIS::KC_AT, 0});
     EXPECT_EQ(Take(), (Lines{"keyup@mainmenu key_identifier=16 modifiers=0"}));
 
     // A focused field takes the keys and the typed text.
@@ -219,7 +244,7 @@ TEST_F(HostTest, ShiftGraveOnlyTogglesTheInspector)
     ASSERT_TRUE(menu);
     Listen(menu, {"keydown", "textinput"});
     const bool visible = ui::debugger::IsVisible();
-    host->SetKeyboardModifierSource([] { return 2; });
+    Hold({OIS::KC_RSHIFT});
     EXPECT_TRUE(host->InjectKeyDown(OIS::KC_GRAVE, '~'));
     EXPECT_EQ(ui::debugger::IsVisible(), !visible);
     EXPECT_TRUE(Take().empty()) << "Shift+Grave reached the documents";
@@ -227,7 +252,8 @@ TEST_F(HostTest, ShiftGraveOnlyTogglesTheInspector)
     EXPECT_EQ(ui::debugger::IsVisible(), visible);
     EXPECT_TRUE(Take().empty());
     // Without Shift the grave key is a key of its own.
-    host->SetKeyboardModifierSource([] { return 1; });
+    Hold({OIS::KC_RSHIFT}, false);
+    Hold({OIS::KC_LCONTROL});
     host->InjectKeyDown(OIS::KC_GRAVE, '`');
     EXPECT_EQ(Take(), (Lines{"keydown@mainmenu key_identifier=44 modifiers=1", "textinput@mainmenu data=`"}));
     EXPECT_EQ(ui::debugger::IsVisible(), visible);
@@ -242,12 +268,11 @@ TEST_F(HostTest, PointerPixelsStayInsideTheWindow)
     const std::vector<std::vector<float>> table = {
         {0.0f, 0.0f, 0, 0},     {0.5f, 0.5f, 400, 300}, {1.0f, 1.0f, 799, 599}, {0.99999f, 0.0f, 799, 0},
         {0.3337f, 0.75f, 266, 450}, {-0.2f, 1.7f, 0, 599}, {nan, nan, 0, 0}};
-    OIS::MouseState state;
     for (const auto& row : table)
     {
-        input.mouseX = row[0];
-        input.mouseY = row[1];
-        EXPECT_TRUE(host->InjectMouseMove(OIS::MouseEvent(nullptr, state)));
+        input.pointerX = row[0];
+        input.pointerY = row[1];
+        EXPECT_TRUE(host->InjectMouseMove(InputMouseEvent{}));
         EXPECT_EQ(context->GetMousePosition().x, int(row[2])) << row[0];
         EXPECT_EQ(context->GetMousePosition().y, int(row[3])) << row[1];
     }
@@ -262,20 +287,19 @@ TEST_F(HostTest, WheelNotchesScrollTwoLinesAgainstTheirSign)
     ASSERT_TRUE(page);
     host->UpdateAndRender();
     Listen(page, {"mousescroll"});
-    game->input->mouseX = 0.5f;
-    game->input->mouseY = 0.5f;
+    game->input->pointerX = 0.5f;
+    game->input->pointerY = 0.5f;
     // (relative wheel movement, library delta); no movement sends no wheel input.
     for (const auto& row : std::vector<std::pair<int, int>>{{-120, 2}, {120, -2}, {40, 0}, {-240, 4}, {-49, 0}, {-50, 1}})
     {
-        OIS::MouseState state;
-        state.Z.rel = row.first;
-        host->InjectMouseMove(OIS::MouseEvent(nullptr, state));
+        InputMouseEvent event;
+        event.z = row.first;
+        host->InjectMouseMove(event);
         const Lines log = Take();
         ASSERT_EQ(log.size(), 2u) << row.first;
         EXPECT_EQ(log[0], "mousescroll@area wheel_delta=" + std::to_string(row.second) + " modifiers=0");
     }
-    OIS::MouseState still;
-    host->InjectMouseMove(OIS::MouseEvent(nullptr, still));
+    host->InjectMouseMove(InputMouseEvent{});
     EXPECT_TRUE(Take().empty());
 }
 
@@ -285,15 +309,15 @@ TEST_F(HostTest, ButtonsPassTheirNumberAndClick)
     ASSERT_TRUE(page);
     host->UpdateAndRender();
     Listen(page, {"mousedown", "mouseup", "click"});
-    host->SetKeyboardModifierSource([] { return 4; });
-    game->input->mouseX = 0.25f;
-    game->input->mouseY = 0.25f;
-    OIS::MouseState state;
-    host->InjectMouseMove(OIS::MouseEvent(nullptr, state));
-    EXPECT_TRUE(host->InjectMouseButtonDown(OIS::MouseEvent(nullptr, state), OIS::MB_Right));
-    EXPECT_TRUE(host->InjectMouseButtonUp(OIS::MouseEvent(nullptr, state), OIS::MB_Right));
-    host->InjectMouseButtonDown(OIS::MouseEvent(nullptr, state), OIS::MB_Left);
-    host->InjectMouseButtonUp(OIS::MouseEvent(nullptr, state), OIS::MB_Left);
+    Hold({OIS::KC_LMENU});
+    game->input->pointerX = 0.25f;
+    game->input->pointerY = 0.25f;
+    const InputMouseEvent still;
+    host->InjectMouseMove(still);
+    EXPECT_TRUE(host->InjectMouseButtonDown(still, 1));
+    EXPECT_TRUE(host->InjectMouseButtonUp(still, 1));
+    host->InjectMouseButtonDown(still, 0);
+    host->InjectMouseButtonUp(still, 0);
     const Lines log = Take();
     const Lines expected = {"mousedown@area button=1 modifiers=4", "mousedown@fullscreen button=1 modifiers=4",
                             "mouseup@area button=1 modifiers=4",   "mouseup@fullscreen button=1 modifiers=4",

@@ -329,10 +329,5 @@ TEST(RocketWindow, LockKeysComeFromTheDisplay)
         ASSERT_EQ(std::system(("xdotool key " + key.first).c_str()), 0);
         EXPECT_EQ(host.GetUiModifiers(), 0) << key.first;
     }
-    // Held keys of the keyboard device join the lock bits.
-    host.SetKeyboardModifierSource([] { return 2; });
-    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
-    EXPECT_EQ(host.GetUiModifiers(), 2 | 16);
-    ASSERT_EQ(std::system("xdotool key Caps_Lock"), 0);
     game->windowSystem = nullptr;
 }
