@@ -121,21 +121,21 @@ public:
             if (front == LOAD_LIGHTMAP_CACHE)
                 queue = game->lightMapWork;   // prepared: the surfaces in queue order
             steps.push_back(front);
-            AnswerLightMapQuestion();
             Frame();
+            // A player answers the question a frame after it came.
+            if (front == WAIT)
+                AnswerLightMapQuestion();
         }
         return steps;
     }
 
-    // The light-map question, when it is shown, is answered as its Generate button does.
+    // The light-map question, when it is shown, is answered with its Generate button.
     void AnswerLightMapQuestion()
     {
         ui::Context* context = game->rocketInterface->GetContext();
         if (ui::ElementDocument* question = context ? context->GetDocument("lightmaps") : nullptr)
-        {
-            question->Close();
-            game->CreateLightMaps(true);
-        }
+            if (ui::Element* generate = question->GetElementById("generate"))
+                generate->Click();
     }
 
     // Places the free camera; the players go first, so that no one's view takes the camera over

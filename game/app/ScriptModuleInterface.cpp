@@ -6,6 +6,8 @@
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 
+#include "Proxies.h"
+
 #include <OgreColourValue.h>
 
 namespace script
@@ -16,12 +18,11 @@ typedef Manager<CRocketInterface> Rocket;
 typedef Manager<CUserInterface> Interface;
 using ZEL::Core::String;
 
-// The document is opened; its script object comes with the documents' proxies of the module
-// "rocket": None until then (and always on the dedicated server, which loads no document).
+// The document's face, or None when it could not be shown (always on the dedicated server,
+// which loads no document).
 bp::object ShowWindow(Rocket&, const Text& name, bool modal)
 {
-    Instance<CRocketInterface>().ShowWindow(name, modal);
-    return bp::object();
+    return ui::python::Wrap(Instance<CRocketInterface>().ShowWindow(name, modal));
 }
 bp::object ShowModelessWindow(Rocket& rocket, const Text& name) { return ShowWindow(rocket, name, false); }
 String RemoveCode(Rocket&, const String& text) { return CRocketInterface::RemoveCode(text); }

@@ -9,6 +9,7 @@
 #include "presentation/SystemInterfaceOgre3D.h"
 #include "presentation/UiProbe.h"
 
+#include "PythonScriptHost.h"
 #include "ui/Controls.h"
 #include "ui/Core.h"
 #include "ui/Debugger.h"
@@ -70,11 +71,13 @@ void CRocketInterface::Start(const UiBackend* backend)
             ui::controls::Initialise();
     }
 
-    // The program runs on without scripting when the interpreter or "rocket" fails.
+    // The program runs on without scripting when the interpreter or "rocket" fails: documents
+    // then load without their handlers.
     ScriptHost::StartScripting(kScriptPrefix);
 
     if (libraryStarted)
     {
+        scriptHost.reset(new ui::python::PythonScriptHost());
         for (const char* face : kFontFaces)
             ui::LoadFontFace(resourcePath + face);
         context = ui::CreateContext("main", ui::Vector2i{width, height});
@@ -110,9 +113,11 @@ CRocketInterface::~CRocketInterface()
     probe.reset();
     scoreBoard.reset();
     serversDataSource.reset();
+    // The documents and their listeners go with the context, then the Python objects behind them.
     if (context)
         context->RemoveReference();
     context = nullptr;
+    scriptHost.reset();
     // The interpreter stays for the process (see ScriptHost): this object holds no Python
     // object, and the module "game" reaches managers only through their singletons.
     if (libraryStarted)

@@ -17,6 +17,10 @@ class Context;
 class ElementDocument;
 class RenderInterface;
 class SystemInterface;
+namespace python
+{
+class PythonScriptHost;
+}
 }
 
 struct InputKeyEvent;
@@ -138,6 +142,7 @@ private:
 
     ZEL::Core::String resourcePath;
     ui::Context* context = nullptr;
+    std::unique_ptr<ui::python::PythonScriptHost> scriptHost;   // runs the documents' handlers
     std::shared_ptr<SystemInterfaceOgre3D> systemInterface;
     std::shared_ptr<RenderInterfaceOgre3D> renderInterface;
     std::unique_ptr<CScoreBoard> scoreBoard;

@@ -10,10 +10,8 @@
 #include "presentation/RenderInterfaceOgre3D.h"
 #include "presentation/RocketInterface.h"
 
-#include "ManualSystemInterface.h"
 #include "PictureCompare.h"
 #include "SoftwareRenderInterface.h"
-#include "ui/Controls.h"
 #include "ui/Core.h"
 
 #include <Ogre.h>
@@ -24,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -33,9 +32,6 @@
 
 namespace
 {
-const char* const kFaces[] = {"Fontin_Sans_R_45b.otf", "Fontin_Sans_B_45b.ttf", "Fontin_Sans_I_45b.otf",
-                              "Fontin_Sans_BI_45b.otf", "Fontin_Sans_SC_45b.otf"};
-
 // The tests' picture documents beside the game's own in "rocket/".
 void AddPictureDocuments(const TestRunDirectory& dir)
 {
@@ -69,6 +65,8 @@ std::unique_ptr<CGame> StartClient()
     viewport->setSkiesEnabled(false);
     viewport->setOverlaysEnabled(false);
     viewport->setBackgroundColour(Ogre::ColourValue::Black);
+    // Only the documents a test opens show, without the pointer.
+    game->rocketInterface->GetContext()->UnloadAllDocuments();
     game->rocketInterface->GetContext()->ShowMouseCursor(false);
     return game;
 }
@@ -92,74 +90,150 @@ std::string Stem(const std::string& name)
     return std::filesystem::path(name).stem().string();
 }
 
-// Takes the engine's picture of each document in a window of the size, then the rasteriser's
-// with the same faces, and compares them.
+// Hands every call of the library to the engine's renderer and to the software rasteriser, so
+// that one frame of the game's own documents (their scripts run on the live game) is drawn by
+// both. Textures and compiled geometry keep a handle of each.
+class TeeRenderInterface : public ui::RenderInterface
+{
+public:
+    TeeRenderInterface(ui::RenderInterface& engine, ui::SoftwareRenderInterface& raster)
+        : engine(engine), raster(raster)
+    {
+    }
+    void RenderGeometry(ui::Vertex* vertices, int numVertices, int* indices, int numIndices,
+                        ui::TextureHandle texture, const ui::Vector2f& translation) override
+    {
+        engine.RenderGeometry(vertices, numVertices, indices, numIndices, texture, translation);
+        raster.RenderGeometry(vertices, numVertices, indices, numIndices, Raster(texture), translation);
+    }
+    ui::CompiledGeometryHandle CompileGeometry(ui::Vertex* vertices, int numVertices, int* indices, int numIndices,
+                                               ui::TextureHandle texture) override
+    {
+        const ui::CompiledGeometryHandle a = engine.CompileGeometry(vertices, numVertices, indices, numIndices, texture);
+        const ui::CompiledGeometryHandle b =
+            raster.CompileGeometry(vertices, numVertices, indices, numIndices, Raster(texture));
+        if (!a || !b)
+        {
+            engine.ReleaseCompiledGeometry(a);
+            raster.ReleaseCompiledGeometry(b);
+            return 0;
+        }
+        return reinterpret_cast<ui::CompiledGeometryHandle>(new std::pair<ui::CompiledGeometryHandle, ui::CompiledGeometryHandle>(a, b));
+    }
+    void RenderCompiledGeometry(ui::CompiledGeometryHandle geometry, const ui::Vector2f& translation) override
+    {
+        const auto* pair = reinterpret_cast<std::pair<ui::CompiledGeometryHandle, ui::CompiledGeometryHandle>*>(geometry);
+        engine.RenderCompiledGeometry(pair->first, translation);
+        raster.RenderCompiledGeometry(pair->second, translation);
+    }
+    void ReleaseCompiledGeometry(ui::CompiledGeometryHandle geometry) override
+    {
+        auto* pair = reinterpret_cast<std::pair<ui::CompiledGeometryHandle, ui::CompiledGeometryHandle>*>(geometry);
+        engine.ReleaseCompiledGeometry(pair->first);
+        raster.ReleaseCompiledGeometry(pair->second);
+        delete pair;
+    }
+    void EnableScissorRegion(bool enable) override
+    {
+        engine.EnableScissorRegion(enable);
+        raster.EnableScissorRegion(enable);
+    }
+    void SetScissorRegion(int x, int y, int width, int height) override
+    {
+        engine.SetScissorRegion(x, y, width, height);
+        raster.SetScissorRegion(x, y, width, height);
+    }
+    bool LoadTexture(ui::TextureHandle& texture, ui::Vector2i& dimensions, const ui::String& source) override
+    {
+        if (!engine.LoadTexture(texture, dimensions, source))
+            return false;
+        ui::TextureHandle other = 0;
+        ui::Vector2i size;
+        rasterTextures[texture] = raster.LoadTexture(other, size, source) ? other : 0;
+        return true;
+    }
+    bool GenerateTexture(ui::TextureHandle& texture, const unsigned char* source, const ui::Vector2i& dimensions) override
+    {
+        if (!engine.GenerateTexture(texture, source, dimensions))
+            return false;
+        ui::TextureHandle other = 0;
+        rasterTextures[texture] = raster.GenerateTexture(other, source, dimensions) ? other : 0;
+        return true;
+    }
+    void ReleaseTexture(ui::TextureHandle texture) override
+    {
+        engine.ReleaseTexture(texture);
+        if (const ui::TextureHandle other = Raster(texture))
+            raster.ReleaseTexture(other);
+        rasterTextures.erase(texture);
+    }
+    float GetHorizontalTexelOffset() override { return engine.GetHorizontalTexelOffset(); }
+    float GetVerticalTexelOffset() override { return engine.GetVerticalTexelOffset(); }
+
+private:
+    ui::TextureHandle Raster(ui::TextureHandle texture) const
+    {
+        const auto found = rasterTextures.find(texture);
+        return found == rasterTextures.end() ? 0 : found->second;
+    }
+    ui::RenderInterface& engine;
+    ui::SoftwareRenderInterface& raster;
+    std::map<ui::TextureHandle, ui::TextureHandle> rasterTextures;
+};
+
+// Takes the engine's picture of each document in a window of the size and the rasteriser's of
+// the same frame, and compares them.
 void CompareDocumentsAt(const TestRunDirectory& dir, int width, int height)
 {
     const std::vector<std::string> documents = PictureDocuments(dir);
     ASSERT_GE(documents.size(), 4u);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     WriteRenderConfig(dir, width, height);
-    {
-        std::unique_ptr<CGame> game = StartClient();
-        ASSERT_TRUE(game);
-        ASSERT_EQ(int(game->renderWindow->getWidth()), width);
-        ASSERT_EQ(int(game->renderWindow->getHeight()), height);
-        CRocketInterface& host = *game->rocketInterface;
-        for (const std::string& name : documents)
-        {
-            ui::ElementDocument* document = host.ShowWindow(name);
-            ASSERT_TRUE(document) << name;
-            // Controls build their parts in the first update; the picture is of the third frame.
-            const int drawn = host.GetFramesDrawn();
-            for (int frame = 0; frame < 3; ++frame)
-                game->RenderFrame();
-            EXPECT_EQ(host.GetFramesDrawn(), drawn + 3) << "the interface is drawn once per frame";
-            game->renderWindow->writeContentsToFile(dir.File("engine_" + Stem(name) + ".png"));
-            document->Close();
-            game->RenderFrame();
-        }
-    }
+    std::unique_ptr<CGame> game = StartClient();
+    ASSERT_TRUE(game);
+    ASSERT_EQ(int(game->renderWindow->getWidth()), width);
+    ASSERT_EQ(int(game->renderWindow->getHeight()), height);
+    CRocketInterface& host = *game->rocketInterface;
+    ui::RenderInterface* engine = ui::GetRenderInterface();
     ui::SoftwareRenderInterface raster(width, height);
     raster.baseDirectory = dir.File("rocket");
-    ui::ManualSystemInterface system;
-    ui::SetRenderInterface(&raster);
-    ui::SetSystemInterface(&system);
-    ASSERT_TRUE(ui::Initialise());
-    ui::controls::Initialise();
-    for (const char* face : kFaces)
-        ui::LoadFontFace((dir.File("rocket/") + face).c_str());
-    ui::Context* context = ui::CreateContext("main", ui::Vector2i{width, height});
+    TeeRenderInterface tee(*engine, raster);
+    ui::SetRenderInterface(&tee);
     for (const std::string& name : documents)
     {
-        ui::ElementDocument* document = context->LoadDocument(("rocket/" + name).c_str());
+        ui::ElementDocument* document = host.ShowWindow(name);
         ASSERT_TRUE(document) << name;
-        document->Show();
+        const ui::ElementHandle handle(document);
+        // Controls build their parts in the first update; the pictures are of the third frame.
+        const int drawn = host.GetFramesDrawn();
         for (int frame = 0; frame < 3; ++frame)
-            context->Update();
-        raster.Clear(ui::Colourb{0, 0, 0, 255});
-        context->Render();
-        const std::string soft = dir.File("raster_" + Stem(name) + ".png");
-        ASSERT_TRUE(raster.SavePNG(soft));
-        document->Close();
-        document->RemoveReference();
-        context->Update();
-
-        const std::string engine = dir.File("engine_" + Stem(name) + ".png");
+        {
+            raster.Clear(ui::Colourb{0, 0, 0, 255});
+            game->RenderFrame();
+        }
+        EXPECT_EQ(host.GetFramesDrawn(), drawn + 3) << "the interface is drawn once per frame";
+        const std::string engineShot = dir.File("engine_" + Stem(name) + ".png");
+        const std::string rasterShot = dir.File("raster_" + Stem(name) + ".png");
         const std::string diff = dir.File("diff_" + Stem(name) + ".png");
-        const ui::PictureComparison comparison = ui::ComparePictures(engine, soft, 8, diff);
+        game->renderWindow->writeContentsToFile(engineShot);
+        ASSERT_TRUE(raster.SavePNG(rasterShot));
+        if (handle && !document->IsClosed())
+            document->Close();
+        game->RenderFrame();
+
+        const ui::PictureComparison comparison = ui::ComparePictures(engineShot, rasterShot, 8, diff);
         const std::string kept = Stem(name) + "_" + size + ".png";
-        KeepPicture(engine, "ui_engine_" + kept);
-        KeepPicture(soft, "ui_raster_" + kept);
+        KeepPicture(engineShot, "ui_engine_" + kept);
+        KeepPicture(rasterShot, "ui_raster_" + kept);
         KeepPicture(diff, "ui_diff_" + kept);
         ASSERT_TRUE(comparison.readable) << name;
         EXPECT_GE(comparison.matching, 0.995) << name << " at " << size << ": the engine's frame differs from the "
                                               << "rasteriser's in " << (1 - comparison.matching) * 100
                                               << "% of the pixels";
     }
-    ui::Shutdown();
+    // The library's textures and geometry go back through the tee before it goes.
+    game.reset();
     ui::SetRenderInterface(nullptr);
-    ui::SetSystemInterface(nullptr);
 }
 }
 
