@@ -196,15 +196,23 @@ void CRocketInterface::CloseDocument(const char* id)
         document->Close();
 }
 
+void CRocketInterface::ShowDocument(const char* id, const char* file, bool show)
+{
+    const bool open = FindDocument(id) != nullptr;
+    if (open && !show)
+        CloseDocument(id);
+    else if (!open && show)
+        ShowWindow(file, false);
+}
+
 void CRocketInterface::ShowMainMenu()
 {
-    if (!FindDocument("mainmenu"))
-        ShowWindow("main_menu.rml", false);
+    ShowDocument("mainmenu", "main_menu.rml", true);
 }
 
 void CRocketInterface::HideMainMenu()
 {
-    CloseDocument("mainmenu");
+    ShowDocument("mainmenu", "main_menu.rml", false);
 }
 
 bool CRocketInterface::IsMainMenuOpen() const
@@ -214,31 +222,22 @@ bool CRocketInterface::IsMainMenuOpen() const
 
 void CRocketInterface::ShowEditMode()
 {
-    if (!FindDocument("editmode"))
-        ShowWindow("edit_mode.rml", false);
+    ShowDocument("editmode", "edit_mode.rml", true);
 }
 
 void CRocketInterface::HideEditMode()
 {
-    CloseDocument("editmode");
+    ShowDocument("editmode", "edit_mode.rml", false);
 }
 
 void CRocketInterface::ShowConsole(bool show)
 {
-    const bool open = FindDocument("console") != nullptr;
-    if (open && !show)
-        CloseDocument("console");
-    else if (!open && show)
-        ShowWindow("console.rml", false);
+    ShowDocument("console", "console.rml", show);
 }
 
 void CRocketInterface::ShowSplash(bool show)
 {
-    const bool open = FindDocument("splash") != nullptr;
-    if (open && !show)
-        CloseDocument("splash");
-    else if (!open && show)
-        ShowWindow("splash_screen.rml", false);
+    ShowDocument("splash", "splash_screen.rml", show);
 }
 
 void CRocketInterface::SetProgress(const std::string& text, float fraction)

@@ -136,6 +136,9 @@ private:
     // The open document with this id, or null.
     ui::ElementDocument* FindDocument(const char* id) const;
     void CloseDocument(const char* id);
+    // Opens the file when the document of this id is not open and show is true; closes the
+    // document when it is open and show is false.
+    void ShowDocument(const char* id, const char* file, bool show);
     // Dispatches a parameterless event on the document's element (or the document itself for
     // an empty element id); nothing when either is missing.
     void Notify(const char* documentId, const char* elementId, const char* event);
