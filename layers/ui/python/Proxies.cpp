@@ -108,27 +108,33 @@ bp::list GetElementsByTagName(const ElementRef& self, const String& tag)
     return out;
 }
 bool HasChildNodes(const ElementRef& self) { return self.Get().GetNumChildren() > 0; }
+// An element that may move under the parent: not a document (the context owns those), not
+// the parent or one of its ancestors.
+Element& Movable(Element& parent, const ElementRef& child)
+{
+    Element& moved = child.Get();
+    if (dynamic_cast<ElementDocument*>(&moved))
+        Raise(PyExc_ValueError, "a document cannot move into an element");
+    for (Element* e = &parent; e; e = e->GetParentNode())
+        if (e == &moved)
+            Raise(PyExc_ValueError, "an element cannot hold its own ancestor");
+    return moved;
+}
 // Moves an existing element (of any document) under this one.
 void AppendChild(const ElementRef& self, const ElementRef& child)
 {
     Element& parent = self.Get();
-    Element& moved = child.Get();
-    for (Element* e = &parent; e; e = e->GetParentNode())
-        if (e == &moved)
-            Raise(PyExc_ValueError, "an element cannot hold its own ancestor");
-    parent.AppendChild(&moved);
+    parent.AppendChild(&Movable(parent, child));
 }
 void InsertBefore(const ElementRef& self, const ElementRef& child, const ElementRef& adjacent)
 {
     Element& parent = self.Get();
-    Element& moved = child.Get();
+    Element& moved = Movable(parent, child);
     Element& before = adjacent.Get();
-    for (Element* e = &parent; e; e = e->GetParentNode())
-        if (e == &moved)
-            Raise(PyExc_ValueError, "an element cannot hold its own ancestor");
     if (before.GetParentNode() != &parent)
         Raise(PyExc_ValueError, "the adjacent element is not a child");
-    parent.InsertBefore(&moved, &before);
+    if (&before != &moved)
+        parent.InsertBefore(&moved, &before);
 }
 bool RemoveChild(const ElementRef& self, const ElementRef& child) { return self.Get().RemoveChild(&child.Get()); }
 

@@ -145,3 +145,29 @@ TEST_F(RocketHostileTest, BinaryBytesAsHandlersAndScripts)
               "ValueError: source code string cannot contain null bytes");
     ExpectStillUsable();
 }
+
+TEST_F(RocketHostileTest, TreeMovesThatWouldBreakTheTreeAreRefused)
+{
+    ASSERT_NE(LoadText("<rml><body id='d'><div id='a'><div id='b'><p id='c'>x</p></div></div></body></rml>"), nullptr);
+    ASSERT_EQ(RunPython("import rocket, __main__\n"
+                        "d = rocket.contexts['main'].documents['d']\n"
+                        "a, b, c = d.GetElementById('a'), d.GetElementById('b'), d.GetElementById('c')\n"
+                        "moves = [lambda: b.AppendChild(a), lambda: a.AppendChild(a), lambda: c.AppendChild(d),\n"
+                        "         lambda: b.InsertBefore(a, c), lambda: a.InsertBefore(c, c),\n"
+                        "         lambda: b.InsertBefore(c, c)]\n"
+                        "results = []\n"
+                        "for move in moves:\n"
+                        "    try:\n"
+                        "        move()\n"
+                        "        results.append('moved')\n"
+                        "    except ValueError as error:\n"
+                        "        results.append(str(error))\n"
+                        "__main__.results = results\n"),
+              "");
+    EXPECT_EQ(EvalPython("__import__('__main__').results"),
+              "['an element cannot hold its own ancestor', 'an element cannot hold its own ancestor', "
+              "'a document cannot move into an element', 'an element cannot hold its own ancestor', "
+              "'the adjacent element is not a child', 'moved']");
+    EXPECT_EQ(ui::test::Dump(last), "body#d(div#a(div#b(p#c(\"x\"))))");
+    ExpectStillUsable();
+}
