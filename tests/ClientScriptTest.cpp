@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -87,4 +88,34 @@ TEST(ClientScript, MapCommandAndPlayFromAutoexecBakeTheLightMaps)
     // The cache is written before the client goes on; SIGTERM then ends it in order.
     kill(client, SIGTERM);
     EXPECT_EQ(WaitForExit(client, 60), 0) << ReadFile(dir.File("client-output.txt"));
+}
+
+// With TARN_UI_PROBE set, the running client describes its open documents in the file: a
+// message box opened by the start-up script shows there with its texts and boxes.
+TEST(ClientScript, ProbeDescribesTheOpenDocuments)
+{
+    TestRunDirectory dir;
+    WriteAutoexec(dir, "import game\n"
+                       "box = game.CRocketInterface.getSingleton().ShowWindow('message_box.rml', True)\n"
+                       "box.GetElementById('title').inner_rml = 'Probe &amp; title'\n");
+    const std::string probe = dir.File("probe.json");
+    setenv("TARN_UI_PROBE", probe.c_str(), 1);
+    const pid_t client = StartClient(dir);
+    unsetenv("TARN_UI_PROBE");
+    ASSERT_GT(client, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string text;
+    while (std::chrono::steady_clock::now() < end && text.find("Probe & title") == std::string::npos)
+    {
+        text = ReadFile(probe);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(client, SIGTERM);
+    EXPECT_EQ(WaitForExit(client, 60), 0) << ReadFile(dir.File("client-output.txt"));
+    EXPECT_NE(text.find("\"gameState\": \"MAIN_MENU\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"messagebox\": {\"shown\": true, \"modal\": true"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"title\": {\"tag\": \"h1\", \"box\": ["), std::string::npos) << text;
+    EXPECT_NE(text.find("\"text\": \"Probe & title\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"close\": {\"tag\": \"button\""), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(probe + ".tmp"));
 }

@@ -395,7 +395,8 @@ TEST(RocketWindow, LockKeysComeFromTheDisplay)
     game->windowSystem = &ClientWindowSystem();
     CRocketInterface& host = *game->rocketInterface;
     EXPECT_EQ(host.GetUiModifiers(), 0);
-    // (key, its bit); each toggles on, then off again.
+    // (key, its bit); each toggles on, then off again. The virtual display's keyboard map binds
+    // no modifier to Scroll Lock, so its indicator never lights there.
     for (const auto& key : std::vector<std::pair<std::string, int>>{{"Caps_Lock", 16}, {"Num_Lock", 32}})
     {
         ASSERT_EQ(std::system(("xdotool key " + key.first).c_str()), 0);
