@@ -11,6 +11,7 @@
 #include "network/LANFinder.h"
 #include "network/MasterClient.h"
 #include "network/Network.h"
+#include "presentation/ColourCodeTextArea.h"
 #include "presentation/CompositorEffects.h"
 #include "presentation/Decal.h"
 #include "presentation/Effect.h"
@@ -207,8 +208,16 @@ bool CGame::Setup(bool forceConfigDialog)
     }
     CreateRenderWindow();
 
-    // The "Interpolation" affector and "ColourCodeTextArea" element factories come with
-    // their effects and overlays.
+    // The "Interpolation" affector factory comes with its effects.
+    // Overlay scripts declare coloured text areas: their factory is registered before any
+    // script is parsed. The overlay manager owns the factories it is given and deletes them
+    // after its elements, so the game only keeps sight of it.
+    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
+    {
+        auto* colourTextFactory = new ColourCodeTextAreaFactory();
+        overlays->addOverlayElementFactory(colourTextFactory);
+        colourCodeTextAreaFactory.reset(colourTextFactory, [](void*) {});
+    }
 
     try
     {
