@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,22 @@ inline int WaitForExit(pid_t pid, int seconds)
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+// Starts the program without arguments in the current directory, its output and errors going
+// to the log file; the child's id (-1 when it could not be made).
+inline pid_t StartProgram(const char* program, const std::string& log)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        FILE* out = std::freopen(log.c_str(), "w", stdout);
+        (void)out;
+        dup2(fileno(stdout), 2);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
 }
 
 // The whole file, or nothing when it cannot be read.

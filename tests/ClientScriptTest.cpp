@@ -26,17 +26,7 @@ void WriteAutoexec(const TestRunDirectory& dir, const std::string& source)
 // Starts the client in the test's directory (the current one).
 pid_t StartClient(const TestRunDirectory& dir)
 {
-    const std::string log = dir.File("client-output.txt");
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        FILE* out = std::freopen(log.c_str(), "w", stdout);
-        (void)out;
-        dup2(fileno(stdout), 2);
-        execl(TARN_CLIENT_BINARY, TARN_CLIENT_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    return StartProgram(TARN_CLIENT_BINARY, dir.File("client-output.txt"));
 }
 }
 

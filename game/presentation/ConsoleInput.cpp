@@ -1,6 +1,10 @@
 // The console's input side: executing a typed line, the history and completion.
 #include "presentation/UserInterface.h"
 
+#include "presentation/RocketInterface.h"
+
+#include "ui/Core.h"
+
 #include <cctype>
 
 namespace
@@ -34,6 +38,22 @@ bool StartsWith(const std::string& text, const std::string& head)
 {
     return text.compare(0, head.size(), head) == 0;
 }
+}
+
+void CUserInterface::ShowConsole(bool show)
+{
+    consoleShown = show;
+    if (CRocketInterface* host = CRocketInterface::getSingletonPtr())
+        host->ShowConsole(show);
+}
+
+bool CUserInterface::IsConsoleShown() const
+{
+    // Where documents run, the open document answers: a state change may have closed it.
+    const CRocketInterface* host = CRocketInterface::getSingletonPtr();
+    if (host && host->GetContext())
+        return host->GetContext()->GetDocument("console") != nullptr;
+    return consoleShown;
 }
 
 void CUserInterface::ParseConsoleInput(const std::string& line)

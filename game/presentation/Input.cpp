@@ -91,48 +91,69 @@ void StartChat(bool teamOnly)
 
 bool IsConsoleOpen()
 {
-    return false;
+    CUserInterface* ui = Interface();
+    return ui && ui->IsConsoleShown();
 }
 
-void ShowConsole(bool)
+void ShowConsole(bool show)
 {
+    if (CUserInterface* ui = Interface())
+        ui->ShowConsole(show);
 }
 
 bool IsMainMenuOpen()
 {
-    return false;
+    CRocketInterface* host = Host();
+    return host && host->IsMainMenuOpen();
 }
 
 void ShowMainMenu()
 {
+    if (CRocketInterface* host = Host())
+        host->ShowMainMenu();
 }
 
 void HideMainMenu()
 {
+    if (CRocketInterface* host = Host())
+        host->HideMainMenu();
 }
 
-void UiKeyDown(int, unsigned int)
+// The UI library's share of the device events.
+void UiKeyDown(int key, unsigned int character)
 {
+    if (CRocketInterface* host = Host())
+        host->InjectKeyDown(key, character);
 }
 
-void UiKeyUp(const InputKeyEvent&)
+void UiKeyUp(const InputKeyEvent& event)
 {
+    if (CRocketInterface* host = Host())
+        host->InjectKeyUp(event);
 }
 
-void UiMouseMove(const InputMouseEvent&)
+void UiMouseMove(const InputMouseEvent& event)
 {
+    if (CRocketInterface* host = Host())
+        host->InjectMouseMove(event);
 }
 
-void UiMouseButtonDown(const InputMouseEvent&, int)
+void UiMouseButtonDown(const InputMouseEvent& event, int button)
 {
+    if (CRocketInterface* host = Host())
+        host->InjectMouseButtonDown(event, button);
 }
 
-void UiMouseButtonUp(const InputMouseEvent&, int)
+void UiMouseButtonUp(const InputMouseEvent& event, int button)
 {
+    if (CRocketInterface* host = Host())
+        host->InjectMouseButtonUp(event, button);
 }
 
 void UiCenterCursor()
 {
+    if (CRocketInterface* host = Host())
+        host->CenterCursor();
 }
 
 // The default bindings by key code and input name.

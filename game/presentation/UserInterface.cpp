@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "network/Network.h"
+#include "presentation/RocketInterface.h"
 
 #include <OgreLogManager.h>
 
@@ -89,6 +90,8 @@ void CUserInterface::messageLogged(const Ogre::String& message, Ogre::LogMessage
     consoleLines.push_back(StripColorCodes(message));
     while (static_cast<int>(consoleLines.size()) > maxConsoleLines && !consoleLines.empty())
         consoleLines.pop_front();
+    if (CRocketInterface* host = CRocketInterface::getSingletonPtr())
+        host->NotifyTextAdded();
 }
 
 void CUserInterface::BeginConsoleCapture()
@@ -144,6 +147,7 @@ std::string CUserInterface::GetTeamName(int team)
 void CUserInterface::Update(float dt)
 {
     UpdateChat(dt);
+    UpdateDiagnostics();
     if (lightmapsAnswerIn > 0)
     {
         --lightmapsAnswerIn;

@@ -126,9 +126,17 @@ public:
     // Shows a chat line and writes it to the console; a team line only reaches a local
     // player of the sender's team.
     void AddChatMessage(const std::string& name, const std::string& text, CPlayer* sender, bool teamOnly);
-    void ShowMemoryUsage(bool show) { memoryUsageShown = show; }
-    void ShowNetStats(bool show) { netStatsShown = show; }
-    void ShowNetGraph(bool show) { netGraphShown = show; }
+    // Opens or closes the console document.
+    void ShowConsole(bool show);
+    // Whether the console document is open (it may also have been closed by the interface).
+    bool IsConsoleShown() const;
+    // Show or hide the diagnostic overlays "MemoryUsage", "NetStats" and "NetGraph"
+    // (UserInterfaceDiagnostics.cpp).
+    void ShowMemoryUsage(bool show);
+    void ShowNetStats(bool show);
+    void ShowNetGraph(bool show);
+    // Update's share: the memory usage captions while they are shown.
+    void UpdateDiagnostics();
     bool IsMemoryUsageShown() const { return memoryUsageShown; }
     bool IsNetStatsShown() const { return netStatsShown; }
     bool IsNetGraphShown() const { return netGraphShown; }
@@ -216,6 +224,7 @@ private:
     bool CaptureBinding(int kind, int code);
 
     std::vector<CConsoleCommand*> consoleCommands;
+    bool consoleShown = false;
     bool memoryUsageShown = false;
     bool netStatsShown = false;
     bool netGraphShown = false;

@@ -7,6 +7,7 @@
 #include "network/Network.h"
 #include "presentation/Input.h"
 #include "presentation/KeyBinding.h"
+#include "presentation/RocketInterface.h"
 
 #include <OgreFontManager.h>
 #include <OgreOverlay.h>
@@ -203,6 +204,8 @@ bool CUserInterface::CaptureBinding(int kind, int code)
             input->BindWheel(code, waitForKeyPress);
     }
     waitForKeyPress = -1;
+    if (CRocketInterface* host = CRocketInterface::getSingletonPtr())
+        host->NotifyKeyBound();
     return true;
 }
 

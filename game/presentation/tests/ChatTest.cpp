@@ -9,6 +9,8 @@
 #include "presentation/UserInterface.h"
 
 #include <OgreLogManager.h>
+#include <OgreMeshManager.h>
+#include <OgreTextureManager.h>
 #include <OgreOverlay.h>
 #include <OgreOverlayContainer.h>
 #include <OgreOverlayManager.h>
@@ -343,4 +345,45 @@ TEST_F(ChatTest, TheClockReadsMinutesAndSeconds)
     game->gameTimeOffset = 65.9f - game->gameTime;
     FrameAfter(0);
     EXPECT_EQ(std::string(Ogre::OverlayManager::getSingleton().getOverlayElement("TimeLeft/Text")->getCaption()), "01:05");
+}
+
+// Catches a console switch that does not show the overlay, captions out of their format, or
+// captions written while the overlay is hidden.
+TEST_F(ChatTest, MemoryUsageShowsItsThreeCaptions)
+{
+    Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();
+    Ogre::Overlay* overlay = overlays.create("MemoryUsage");
+    const char* const names[] = {"MemoryUsage/Texture", "MemoryUsage/Mesh", "MemoryUsage/BatchCount"};
+    for (const char* name : names)
+        overlay->add2D(static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", name)));
+    auto caption = [&](int i) { return std::string(overlays.getOverlayElement(names[i])->getCaption()); };
+
+    ui->ParseConsoleInput("show_memory_usage 1");
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(ui->IsMemoryUsageShown());
+    FrameAfter(16);
+    const size_t textures = Ogre::TextureManager::getSingleton().getMemoryUsage() >> 10;
+    const size_t meshes = Ogre::MeshManager::getSingleton().getMemoryUsage() >> 10;
+    EXPECT_EQ(caption(0), "Texture usage: " + std::to_string(textures) + "kb");
+    EXPECT_EQ(caption(1), "Mesh usage: " + std::to_string(meshes) + "kb");
+    EXPECT_EQ(caption(2), "Batch count: 0");   // no window draws here
+
+    ui->ParseConsoleInput("show_memory_usage 0");
+    EXPECT_FALSE(overlay->isVisible());
+    for (const char* name : names)
+        overlays.getOverlayElement(name)->setCaption("");
+    FrameAfter(16);
+    EXPECT_EQ(caption(0), "");
+
+    // The other two switch their overlays; a missing overlay is no fault.
+    Ogre::Overlay* stats = overlays.create("NetStats");
+    ui->ParseConsoleInput("show_net_stats 1");
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_TRUE(ui->IsNetStatsShown());
+    ui->ParseConsoleInput("show_net_graph 1");
+    EXPECT_TRUE(ui->IsNetGraphShown());
+    ui->ParseConsoleInput("show_net_stats 0");
+    EXPECT_FALSE(stats->isVisible());
+    overlays.destroy("MemoryUsage");
+    overlays.destroy("NetStats");
 }

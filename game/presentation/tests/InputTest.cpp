@@ -11,6 +11,11 @@
 #include "world/Square.h"
 #include "world/World.h"
 
+#include "ManualSystemInterface.h"
+#include "RecordingRenderInterface.h"
+#include "ui/Core.h"
+#include "ui/Debugger.h"
+
 #include <OgreCamera.h>
 #include <OgreSceneNode.h>
 
@@ -587,5 +592,178 @@ TEST_F(InputTest, TheBindingCaptureTakesTheNextKeyButtonOrWheelStep)
     fake->ReleaseKey(KeyCodes::Space);
     ui.waitForKeyPress = -1;
     Steps(1);
+}
+}
+
+namespace
+{
+// The input with the interface's host on the library's recording renderer: the game's own
+// documents, their scripts counting the open windows.
+class InputHostTest : public InputTest
+{
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        game->rocketInterface.reset();
+        game->rocketInterface.reset(new CRocketInterface(UiBackend{&render, &system, 800, 600}));
+        host = game->rocketInterface.get();
+        ASSERT_TRUE(host->GetContext());
+    }
+    void TearDown() override
+    {
+        game->rocketInterface.reset();
+        InputTest::TearDown();
+    }
+    bool IsOpen(const char* id) const { return host->GetContext()->GetDocument(id) != nullptr; }
+    void CloseAll()
+    {
+        ui::Context* context = host->GetContext();
+        while (context->GetNumDocuments() > 0)
+        {
+            context->GetDocument(0)->Close();
+            host->UpdateAndRender();
+        }
+    }
+    // A key pressed (after the held ones) and everything let go, within one step.
+    void Press(const std::vector<int>& held, int key, unsigned int character)
+    {
+        for (int k : held)
+            fake->PressKey(k);
+        fake->PressKey(key, character);
+        fake->ReleaseKey(key);
+        for (int k : held)
+            fake->ReleaseKey(k);
+        Steps(1);
+    }
+
+    ui::RecordingRenderInterface render;
+    ui::ManualSystemInterface system;
+    CRocketInterface* host = nullptr;
+};
+
+// Catches Grave opening a second console or anything behind another window, Escape opening the
+// menu over the console or in the main menu state, and either key reaching the game while the
+// chat types it.
+TEST_F(InputHostTest, EscapeAndGraveOpenAndCloseTheConsoleAndTheMenu)
+{
+    PlayAsClient();
+    CUserInterface& ui = *game->userInterface;
+    enum { MENU = 1, CONSOLE = 2, BOX = 4, CHAT = 8 };
+    struct Case { const char* name; GAME_STATE state; int before; std::vector<int> held; int key; int after; };
+    const Case cases[] = {
+        {"grave opens the console", PLAY, 0, {}, KeyCodes::Grave, CONSOLE},
+        {"grave closes it", PLAY, CONSOLE, {}, KeyCodes::Grave, 0},
+        {"grave over the menu closes the console", PLAY, MENU | CONSOLE, {}, KeyCodes::Grave, MENU},
+        {"grave behind a window opens nothing", PLAY, BOX, {}, KeyCodes::Grave, BOX},
+        {"grave in the main menu state", MAIN_MENU, 0, {}, KeyCodes::Grave, CONSOLE},
+        {"shift and grave are the inspector's", PLAY, 0, {KeyCodes::LeftShift}, KeyCodes::Grave, 0},
+        {"grave while chatting is typed", PLAY, CHAT, {}, KeyCodes::Grave, CHAT},
+        {"escape opens the menu", PLAY, 0, {}, KeyCodes::Escape, MENU},
+        {"escape in the editor", EDIT, 0, {}, KeyCodes::Escape, MENU},
+        {"escape closes the menu", PLAY, MENU, {}, KeyCodes::Escape, 0},
+        {"escape over the menu closes it, not the console", PLAY, MENU | CONSOLE, {}, KeyCodes::Escape, CONSOLE},
+        {"escape closes the console", PLAY, CONSOLE, {}, KeyCodes::Escape, 0},
+        {"escape behind a window opens nothing", PLAY, BOX, {}, KeyCodes::Escape, BOX},
+        {"escape in the main menu state opens nothing", MAIN_MENU, 0, {}, KeyCodes::Escape, 0},
+        {"escape closes a menu in the main menu state", MAIN_MENU, MENU, {}, KeyCodes::Escape, 0},
+        {"escape ends the chat only", PLAY, CHAT, {}, KeyCodes::Escape, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        game->gameState = c.state;
+        if (c.before & MENU)
+            host->ShowMainMenu();
+        if (c.before & CONSOLE)
+            ui.ShowConsole(true);
+        if (c.before & BOX)
+            host->ShowWindow("message_box.rml", true);
+        if (c.before & CHAT)
+            ui.StartChat(false);
+        host->UpdateAndRender();
+        // The documents' scripts count their windows.
+        ASSERT_EQ(host->GetNumWindows(), __builtin_popcount(c.before & (MENU | CONSOLE | BOX)));
+        const bool inspector = ui::debugger::IsVisible();
+        Press(c.held, c.key, c.key == KeyCodes::Grave ? '`' : 27);
+        const int after = (IsOpen("mainmenu") ? MENU : 0) | (IsOpen("console") ? CONSOLE : 0) |
+                          (IsOpen("messagebox") ? BOX : 0) |
+                          (ui.GetChatState() == CUserInterface::SAY ? CHAT : 0);
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(ui.IsConsoleShown(), (c.after & CONSOLE) != 0);
+        EXPECT_EQ(ui::debugger::IsVisible(), c.held.empty() ? inspector : !inspector);
+        if (c.before & CHAT)
+            EXPECT_EQ(ui.GetChatInput(), c.after & CHAT ? "`" : "");
+        ui::debugger::SetVisible(false);
+        if (ui.GetChatState() == CUserInterface::SAY)
+            ui.FinishChat(false);
+        CloseAll();
+        Steps(1);
+        ASSERT_EQ(host->GetNumWindows(), 0);
+    }
+}
+}
+
+namespace
+{
+// The first element under this one with the class, or null.
+ui::Element* FindClass(ui::Element* element, const char* name)
+{
+    for (int i = 0; i < element->GetNumChildren(); ++i)
+    {
+        ui::Element* child = element->GetChild(i);
+        if (child->IsClassSet(name))
+            return child;
+        if (ui::Element* found = FindClass(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Catches a capture the settings document never hears of (its row waits on), and a captured
+// key that also reaches the document or the game.
+TEST_F(InputHostTest, ACapturedKeyShowsInItsSettingsRow)
+{
+    auto player = PlayAsClient();
+    ui::ElementDocument* settings = host->ShowWindow("settings.rml");
+    ASSERT_TRUE(settings);
+    host->UpdateAndRender();
+    ui::Element* keys = settings->GetElementById("keys");
+    ASSERT_TRUE(keys);
+    auto row = [&](int action) { return FindClass(keys->GetChild(action), "bind"); };
+    ASSERT_TRUE(row(ACTION_JUMP));
+    EXPECT_EQ(std::string(row(ACTION_JUMP)->GetInnerText().CString()), "space, Mouse2");
+    row(ACTION_JUMP)->Click();
+    EXPECT_EQ(game->userInterface->waitForKeyPress, ACTION_JUMP);
+    fake->PressKey(kKeyJ, 'j');
+    fake->ReleaseKey(kKeyJ);
+    Steps(1);
+    host->UpdateAndRender();
+    EXPECT_EQ(game->userInterface->waitForKeyPress, -1);
+    EXPECT_EQ(std::string(row(ACTION_JUMP)->GetInnerText().CString()), "j, space, Mouse2");
+    EXPECT_FALSE(player->jumpRequested);
+
+    // The wheel and a button the same way; the captured step counts for nothing.
+    row(ACTION_RELOAD)->Click();
+    fake->Move(0, 0, -120);
+    Steps(1);
+    host->UpdateAndRender();
+    EXPECT_EQ(std::string(row(ACTION_RELOAD)->GetInnerText().CString()), "r, WheelDown");
+    EXPECT_EQ(std::string(row(ACTION_NEXT_WEAPON)->GetInnerText().CString()), "\xE2\x80\x94");
+}
+
+// Catches console lines the open console document is not told about.
+TEST_F(InputHostTest, TheConsoleHearsOfEachNewLine)
+{
+    game->userInterface->ShowConsole(true);
+    host->UpdateAndRender();
+    ui::ElementDocument* console = host->GetContext()->GetDocument("console");
+    ASSERT_TRUE(console);
+    game->userInterface->AppendConsole("^2first ^0line");
+    game->userInterface->AppendConsole("second <line>", true);
+    host->UpdateAndRender();   // the document refreshes once at its next update
+    const std::string text = console->GetElementById("output")->GetInnerText().CString();
+    EXPECT_NE(text.find("first line"), std::string::npos) << text;
+    EXPECT_NE(text.find("second <line>"), std::string::npos) << text;
 }
 }
