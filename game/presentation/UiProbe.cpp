@@ -2,6 +2,19 @@
 #include "presentation/UiProbe.h"
 
 #include "app/Game.h"
+#include "gameplay/Player.h"
+#include "gameplay/Weapon.h"
+#include "presentation/Input.h"
+#include "presentation/RocketInterface.h"
+#include "presentation/UserInterface.h"
+#include "world/MapEditor.h"
+#include "world/World.h"
+
+#include <OgreCamera.h>
+#include <OgreOverlay.h>
+#include <OgreOverlayContainer.h>
+#include <OgreOverlayManager.h>
+#include <OgreSceneNode.h>
 
 #include "ui/Controls.h"
 #include "ui/Core.h"
@@ -68,8 +81,134 @@ void DescribeElements(ui::Element* element, std::set<std::string>& seen, std::st
 }
 }
 
+// The game under the interface, section "play": the local player's pose, health, armour,
+// weapon and ammunition; every overlay with its elements' visibility and captions; the chat
+// as laid out; whether the scoreboard is open; the editor's block count, undo depth and camera.
+namespace
+{
+std::string Vector(const Ogre::Vector3& v)
+{
+    return "[" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + "]";
+}
+
+void DescribeOverlayElement(Ogre::OverlayElement* element, bool& first, std::string& out)
+{
+    out += first ? "\n        " : ",\n        ";
+    first = false;
+    out += UiProbe::Quote(element->getName()) + ": {\"visible\": " + (element->isVisible() ? "true" : "false") +
+           ", \"caption\": " + UiProbe::Quote(element->getCaption().asUTF8()) + "}";
+    if (element->isContainer())
+        for (const auto& child : static_cast<Ogre::OverlayContainer*>(element)->getChildren())
+            DescribeOverlayElement(child.second, first, out);
+}
+
+std::string DescribePlay()
+{
+    const CGame* game = CGame::getSingletonPtr();
+    std::string out = "{\n    \"player\": ";
+    const boost::shared_ptr<CPlayer> player = game ? game->GetLocalPlayer().lock() : boost::shared_ptr<CPlayer>();
+    if (player)
+    {
+        const WeaponPtr weapon = player->GetCurrentWeapon();
+        out += "{\"position\": " + Vector(player->GetPosition()) + ", \"yaw\": " + Number(player->yaw) +
+               ", \"pitch\": " + Number(player->pitch) + ", \"health\": " + std::to_string(player->health) +
+               ", \"armor\": " + std::to_string(player->armor) + ", \"weapon\": " + std::to_string(player->currentWeapon) +
+               ", \"clip\": " + std::to_string(weapon ? weapon->GetClip() : 0) +
+               ", \"reserve\": " + std::to_string(weapon ? weapon->GetReserve() : 0) +
+               ", \"frags\": " + std::to_string(player->frags) + ", \"deaths\": " + std::to_string(player->deaths) + "}";
+    }
+    else
+        out += "null";
+
+    out += ",\n    \"overlays\": {";
+    bool firstOverlay = true;
+    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
+        for (auto it = overlays->getOverlayIterator(); it.hasMoreElements();)
+        {
+            Ogre::Overlay* overlay = it.getNext();
+            out += firstOverlay ? "\n      " : ",\n      ";
+            firstOverlay = false;
+            out += UiProbe::Quote(overlay->getName()) + ": {\"visible\": " + (overlay->isVisible() ? "true" : "false") +
+                   ", \"elements\": {";
+            bool firstElement = true;
+            for (Ogre::OverlayContainer* element : overlay->get2DElements())
+                DescribeOverlayElement(element, firstElement, out);
+            out += firstElement ? "}}" : "\n      }}";
+        }
+    out += firstOverlay ? "}" : "\n    }";
+
+    out += ",\n    \"chat\": [";
+    if (const CUserInterface* ui = CUserInterface::getSingletonPtr())
+    {
+        const std::vector<CHAT_LINE>& lines = ui->GetChatLayout();
+        for (size_t i = 0; i < lines.size(); ++i)
+            out += (i ? ", " : "") + UiProbe::Quote(lines[i].caption);
+        out += "],\n    \"chatState\": " + std::to_string(int(ui->GetChatState())) +
+               ",\n    \"consoleShown\": " + (ui->IsConsoleShown() ? "true" : "false");
+    }
+    else
+        out += "]";
+    const CRocketInterface* host = CRocketInterface::getSingletonPtr();
+    out += std::string(",\n    \"scoreboardShown\": ") + (host && host->IsScoreBoardShown() ? "true" : "false");
+
+    // The settings document's binding rows: each action's bind button, its box and text.
+    out += ",\n    \"keyRows\": [";
+    ui::ElementDocument* settings = host && host->GetContext() ? host->GetContext()->GetDocument("settings") : nullptr;
+    if (ui::Element* keys = settings ? settings->GetElementById("keys") : nullptr)
+    {
+        bool first = true;
+        for (int i = 0; i < keys->GetNumChildren(); ++i)
+        {
+            ui::Element* row = keys->GetChild(i);
+            for (int j = 0; j < row->GetNumChildren(); ++j)
+            {
+                ui::Element* bind = row->GetChild(j);
+                if (!bind->IsClassSet("bind"))
+                    continue;
+                out += first ? "\n      " : ",\n      ";
+                first = false;
+                out += "{\"box\": [" + Number(bind->GetAbsoluteLeft()) + ", " + Number(bind->GetAbsoluteTop()) + ", " +
+                       Number(bind->GetOffsetWidth()) + ", " + Number(bind->GetOffsetHeight()) +
+                       "], \"text\": " + UiProbe::Quote(bind->GetInnerText().CString()) + "}";
+            }
+        }
+        if (!first)
+            out += "\n    ";
+    }
+    out += "]";
+
+    out += ",\n    \"players\": [";
+    if (game)
+    {
+        bool first = true;
+        for (const auto& entity : game->GetEntities())
+            if (const CPlayer* other = dynamic_cast<const CPlayer*>(entity.second.get()))
+            {
+                out += (first ? "" : ", ") + UiProbe::Quote(other->name);
+                first = false;
+            }
+    }
+    out += "]";
+
+    const CWorld* world = CWorld::getSingletonPtr();
+    out += ",\n    \"editor\": {\"blocks\": " + std::to_string(world ? world->GetNumBlocks() : 0) +
+           ", \"undoDepth\": " + std::to_string(game && game->mapEditor ? game->mapEditor->GetHistory().GetUndoDepth() : 0);
+    if (game)
+        out += ", \"selected\": " + UiProbe::Quote(game->selectedBlockType) +
+               ", \"rotation\": " + std::to_string(game->editorRotation);
+    if (game && game->camera && game->camera->getParentSceneNode())
+        out += ", \"camera\": " + Vector(game->camera->getParentSceneNode()->_getDerivedPosition());
+    out += "}";
+    // The input's normalised pointer, which the interface's cursor follows.
+    if (const CInput* input = CInput::getSingletonPtr())
+        out += ",\n    \"pointer\": [" + Number(input->pointerX) + ", " + Number(input->pointerY) + "]";
+    return out + "\n  }";
+}
+}
+
 UiProbe::UiProbe(const std::string& path) : path(path)
 {
+    AddSection("play", DescribePlay);
 }
 
 std::string UiProbe::Quote(const std::string& text)

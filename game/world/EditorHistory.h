@@ -3,6 +3,7 @@
 
 #include <OgreSingleton.h>
 
+#include <iterator>
 #include <list>
 #include <string>
 
@@ -46,6 +47,11 @@ public:
     const std::list<BLOCK_OPERATION>& GetEntries() const { return undoHistory; }
     bool CanUndo() const { return undoCursor != undoHistory.begin(); }
     bool CanRedo() const { return undoCursor != undoHistory.end(); }
+    // Entries an undo can still take back.
+    int GetUndoDepth() const
+    {
+        return static_cast<int>(std::distance(undoHistory.begin(), std::list<BLOCK_OPERATION>::const_iterator(undoCursor)));
+    }
 
 private:
     std::list<BLOCK_OPERATION> undoHistory;  // oldest first
