@@ -131,4 +131,14 @@ void CUserInterface::OnGameStateChanged()
 {
     lightmapsAnswerIn = -1;
     UpdateHud();
+    // The documents of the state: the editor's panels in EDIT, the splash in the main menu.
+    const CGame* game = CGame::getSingletonPtr();
+    CRocketInterface* rocket = CRocketInterface::getSingletonPtr();
+    if (!game || game->dedicated || !rocket)
+        return;
+    if (game->GetGameState() == EDIT)
+        rocket->ShowEditMode();
+    else
+        rocket->HideEditMode();
+    rocket->ShowSplash(game->GetGameState() == MAIN_MENU);
 }

@@ -359,6 +359,33 @@ TEST_F(HostTest, DocumentsOpenAndCloseByIdOnce)
     }
 }
 
+// Catches a state without its documents: no splash to start from in the main menu, an editor
+// without its panels, or either left open in another state.
+TEST_F(HostTest, EachStateShowsItsDocuments)
+{
+    struct Case
+    {
+        GAME_STATE state;
+        bool splash, editor;
+    };
+    const Case cases[] = {{MAIN_MENU, true, false}, {EDIT, false, true}, {PLAY, false, false}, {EDIT, false, true},
+                          {MAIN_MENU, true, false}, {MAIN_MENU, true, false}};
+    game->dedicated = false;   // the client's documents; nothing here draws
+    game->SetShadowType(0);    // nothing to bake
+    for (const Case& c : cases)
+    {
+        game->SetGameState(c.state);
+        host->UpdateAndRender();
+        EXPECT_EQ(context->GetDocument("splash") != nullptr, c.splash) << c.state;
+        EXPECT_EQ(context->GetDocument("editmode") != nullptr, c.editor) << c.state;
+        int documents = 0;
+        for (int i = 0; i < context->GetNumDocuments(); ++i)
+            documents += context->GetDocument(i)->GetId() == "progress" ? 0 : 1;
+        EXPECT_EQ(documents, (c.splash ? 1 : 0) + (c.editor ? 1 : 0)) << c.state;
+    }
+    game->dedicated = true;
+}
+
 TEST_F(HostTest, ShowWindowShowsModalOrFocusedAndNothingForAMissingFile)
 {
     EXPECT_FALSE(host->ShowWindow("missing.rml"));

@@ -54,11 +54,17 @@ void WriteRenderConfig(const TestRunDirectory& dir, int width, int height)
 }
 
 // A started client with its window, its scene hidden: the frame shows the interface alone over
-// black.
+// black. The splash that the main menu opens is kept away during the start, so the text pages
+// of every picture are made after a test puts its renderer in.
 std::unique_ptr<CGame> StartClient()
 {
+    const std::filesystem::path splash = std::filesystem::path("rocket") / "splash_screen.rml";
+    const std::filesystem::path away = std::filesystem::path("rocket") / "splash_screen.rml.away";
+    std::filesystem::rename(splash, away);
     std::unique_ptr<CGame> game(new CGame());
-    if (!game->Setup(false))
+    const bool started = game->Setup(false);
+    std::filesystem::rename(away, splash);
+    if (!started)
         return nullptr;
     Ogre::Viewport* viewport = game->renderWindow->getViewport(0);
     viewport->setVisibilityMask(0);
