@@ -6,6 +6,7 @@
 #include "InputTestSupport.h"
 
 #include "gameplay/Player.h"
+#include "presentation/FloatingText.h"
 #include "presentation/Input.h"
 #include "presentation/ScoreBoard.h"
 #include "presentation/UserInterface.h"
@@ -15,6 +16,8 @@
 #include "ui/Controls.h"
 #include "ui/Core.h"
 
+#include <OgreFontManager.h>
+#include <OgreMaterialManager.h>
 #include <OgreOverlayManager.h>
 #include <OgreOverlaySystem.h>
 
@@ -148,6 +151,55 @@ void BenchInput(HeadlessGame& game)
            10);
     game.SetGameState(MAIN_MENU);
 }
+
+// Sixteen name tags, each given a new caption, then the render's request for their geometry,
+// which rebuilds their quads. Headless nothing loads textures, so the font is made by hand:
+// glyphs on a grid and a material without textures. The tags' work is the same for any glyph
+// sheet; their vertex buffers are in memory here, in the driver's in a window.
+void BenchNameTags()
+{
+    // The font's material, which only its own loading sets otherwise.
+    struct FontMaterial : Ogre::Font
+    {
+        static Ogre::MaterialPtr Ogre::Font::*Member() { return &FontMaterial::mMaterial; }
+    };
+    struct HandMadeGlyphs : Ogre::ManualResourceLoader
+    {
+        void loadResource(Ogre::Resource* resource) override
+        {
+            auto* font = static_cast<Ogre::Font*>(resource);
+            for (Ogre::Font::CodePoint c = 32; c < 256; ++c)
+            {
+                const float u = float(c % 16) / 16, v = float(c / 16 - 2) / 14;
+                font->setGlyphTexCoords(c, u, v, u + 0.6f / 16, v + 1.0f / 14, 1.0f);
+            }
+            font->*FontMaterial::Member() =
+                Ogre::MaterialManager::getSingleton().create("BenchTagFontGlyphs", Ogre::RGN_DEFAULT);
+        }
+    } glyphs;
+    Ogre::FontPtr font = Ogre::FontManager::getSingleton().create("BenchTagFont", Ogre::RGN_DEFAULT, true, &glyphs);
+    std::vector<std::unique_ptr<FloatingText>> tags;
+    for (int i = 0; i < 16; ++i)
+    {
+        tags.emplace_back(new FloatingText("BenchTag-" + std::to_string(i), "...", "BenchTagFont", 2.0f,
+                                           Ogre::ColourValue(1, 1, 1, 0.75f)));
+        tags.back()->setTextAlignment(1, 2);
+    }
+    Ogre::RenderOperation operation;
+    int round = 0;
+    Report("16 name tags changing caption, next render", Samples(20000, [&] {
+               ++round;
+               for (size_t i = 0; i < tags.size(); ++i)
+                   tags[i]->setCaption((round % 2 ? "Player " : "Bot ") + std::to_string(i));
+               for (const auto& tag : tags)
+                   tag->getRenderOperation(operation);
+           }),
+           100);
+    if (tags.front()->getGeometryBuilds() < unsigned(round))
+        std::printf("16 name tags: a caption change was not rebuilt\n");
+    tags.clear();
+    Ogre::FontManager::getSingleton().remove(font);
+}
 }
 
 int main()
@@ -167,6 +219,7 @@ int main()
     BenchChat(game);
     BenchScoreBoard(game);
     BenchInput(game);
+    BenchNameTags();
 
     game.dedicated = true;
     overlaySystem.reset();
