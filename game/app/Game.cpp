@@ -17,6 +17,7 @@
 #include "presentation/Effect.h"
 #include "presentation/Input.h"
 #include "presentation/MiniMap.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/ParticleEffects.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/Sound.h"
@@ -29,8 +30,7 @@
 #include <Ogre.h>
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreProfiler.h>
-#include <OgreOverlayElement.h>
-#include <OgreOverlayManager.h>
+#include <OgreOverlaySystem.h>
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -134,6 +134,9 @@ void CGame::Shutdown()
     lightBaker.reset();
     gameMode.reset();
     physics.reset();
+    if (sceneManager && overlaySystem)
+        sceneManager->removeRenderQueueListener(overlaySystem.get());
+    overlaySystem.reset();
     sceneManager = nullptr;
     camera = nullptr;
     renderWindow = nullptr;
@@ -207,6 +210,8 @@ bool CGame::Setup(bool forceConfigDialog)
         }
     }
     CreateRenderWindow();
+    if (!dedicated)
+        overlaySystem.reset(new Ogre::OverlaySystem());
 
     // The "Interpolation" affector factory comes with its effects.
     // Overlay scripts declare coloured text areas: their factory is registered before any
@@ -227,6 +232,8 @@ bool CGame::Setup(bool forceConfigDialog)
     {
         sceneManager = root->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "MainScene");
     }
+    if (overlaySystem)
+        sceneManager->addRenderQueueListener(overlaySystem.get());
     CreateCamera();
     CreateViewports();
     Ogre::MaterialManager::getSingleton().setDefaultTextureFiltering(Ogre::FO_LINEAR, Ogre::FO_LINEAR,
@@ -376,32 +383,16 @@ void CGame::SetShadowType(int type)
         viewport->setMaterialScheme(dynamicShadows ? "Shadow" : "Default");
 }
 
-namespace
-{
-// The frame-rate text of the HUD, once the overlays define it.
-Ogre::OverlayElement* FindFPSElement()
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    return overlays && overlays->hasOverlayElement("FPS") ? overlays->getOverlayElement("FPS") : nullptr;
-}
-}
-
 bool CGame::GetShowFPS() const
 {
-    const Ogre::OverlayElement* element = FindFPSElement();
+    const Ogre::OverlayElement* element = FindOverlayElement("FPS");
     return element ? element->isVisible() : fpsShown;
 }
 
 void CGame::SetShowFPS(bool show)
 {
     fpsShown = show;
-    if (Ogre::OverlayElement* element = FindFPSElement())
-    {
-        if (show)
-            element->show();
-        else
-            element->hide();
-    }
+    ShowOverlayElement("FPS", show);
 }
 
 void CGame::SetPlayerColor(int color)

@@ -38,6 +38,7 @@ class HardwareBufferManager;
 class LogManager;
 class TextureManager;
 class GpuProgramManager;
+class OverlaySystem;
 }
 
 class CEntity;
@@ -267,6 +268,9 @@ public:
     boost::shared_ptr<CLANFinder> lanFinder;
     boost::shared_ptr<void> interpolationAffectorFactory;
     boost::shared_ptr<void> colourCodeTextAreaFactory;
+    // The HUD's overlays and fonts (clients only): made after the root, before the resources
+    // are initialised so that their scripts are parsed, and released before the root.
+    boost::shared_ptr<Ogre::OverlaySystem> overlaySystem;
     boost::shared_ptr<CMiniMap> miniMap;
     boost::shared_ptr<CInput> input;
     boost::shared_ptr<CPhysics> physics;

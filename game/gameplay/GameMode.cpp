@@ -5,11 +5,9 @@
 #include "gameplay/Flag.h"
 #include "gameplay/Player.h"
 #include "network/Network.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
-
-#include <OgreOverlayElement.h>
-#include <OgreOverlayManager.h>
 
 std::string CGameMode::GetDamageTypeName(int damageType)
 {
@@ -54,22 +52,13 @@ bool IsDedicated()
     CGame* game = CGame::getSingletonPtr();
     return game && game->dedicated;
 }
-
-// The overlay element of that name, or null when the overlays or the element do not exist.
-Ogre::OverlayElement* FindOverlayElement(const std::string& name)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    if (!overlays || !overlays->hasOverlayElement(name))
-        return nullptr;
-    return overlays->getOverlayElement(name);
-}
 }
 
 void CGameMode::SetHudCaption(const std::string& element, const std::string& caption)
 {
     hud[element].caption = caption;
     if (Ogre::OverlayElement* e = FindOverlayElement(element))
-        e->setCaption(caption);
+        e->setCaption(ByteCaption(caption));
 }
 
 void CGameMode::SetHudVisible(const std::string& element, bool visible)

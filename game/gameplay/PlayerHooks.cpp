@@ -8,6 +8,7 @@
 #include "network/Network.h"
 #include "presentation/Decal.h"
 #include "presentation/MiniMap.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/ParticleEffects.h"
 #include "presentation/Sound.h"
 #include "presentation/UserInterface.h"
@@ -17,8 +18,6 @@
 
 #include <OgrePanelOverlayElement.h>
 #include <OgreEntity.h>
-#include <OgreOverlayElement.h>
-#include <OgreOverlayManager.h>
 #include <OgreSceneNode.h>
 #include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
@@ -36,15 +35,6 @@ const char* const kWeaponHudNames[WEAPON_SLOTS] = {nullptr,
                                                    "Weapons/RocketLauncher",
                                                    "Weapons/ShockRifle",
                                                    "Weapons/CocoFlash"};
-
-// The overlay element of that name, or null when the media lack it (never throws).
-Ogre::OverlayElement* Element(const std::string& name)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    if (!overlays || !overlays->hasOverlayElement(name))
-        return nullptr;
-    return overlays->getOverlayElement(name);
-}
 
 void PlaySound(int event, const Ogre::Vector3& position, float volume)
 {
@@ -152,7 +142,7 @@ void CPlayer::UpdateMiniMapDot()
 {
     const Ogre::Vector3 p = GetPosition();
     const Ogre::Vector2 uv = CMiniMap::WorldToMiniMap(p.x, p.z);
-    Ogre::OverlayElement* map = Element("MiniMap");
+    Ogre::OverlayElement* map = FindOverlayElement("MiniMap");
     const float width = map ? map->getWidth() : 1.0f, heightOfMap = map ? map->getHeight() : 1.0f;
     const float left = map ? map->getLeft() : 0.0f, top = map ? map->getTop() : 0.0f;
     miniMapDotPosition = Ogre::Vector2(uv.x * width + left, uv.y * heightOfMap + top);
@@ -264,11 +254,11 @@ void CPlayer::UpdateHealthHud()
     healthHud.u2 = low ? 0.347656f : 0.521484f;
     healthHud.v1 = 0.185547f - 0.175781f * f;
     healthHud.v2 = 0.185547f;
-    if (Ogre::OverlayElement* text = Element("HealthBar/Text"))
-        text->setCaption(healthHud.text);
-    if (Ogre::OverlayElement* text = Element("HealthBar/ArmorText"))
-        text->setCaption(healthHud.armorText);
-    if (Ogre::OverlayElement* bar = Element("HealthBar/Filled"))
+    if (Ogre::OverlayElement* text = FindOverlayElement("HealthBar/Text"))
+        text->setCaption(ByteCaption(healthHud.text));
+    if (Ogre::OverlayElement* text = FindOverlayElement("HealthBar/ArmorText"))
+        text->setCaption(ByteCaption(healthHud.armorText));
+    if (Ogre::OverlayElement* bar = FindOverlayElement("HealthBar/Filled"))
     {
         bar->setTop(float(healthHud.top));
         bar->setHeight(float(healthHud.height));
@@ -287,7 +277,7 @@ void CPlayer::UpdateWeaponHud()
         entry.shown = weapons[slot] != nullptr;
         entry.height = entry.shown ? int(21 * weapons[slot]->GetAmmoFraction()) : 0;
         entry.top = 22 - entry.height;
-        Ogre::OverlayElement* element = Element(kWeaponHudNames[slot]);
+        Ogre::OverlayElement* element = FindOverlayElement(kWeaponHudNames[slot]);
         if (!element)
             continue;
         if (!entry.shown)
@@ -296,7 +286,7 @@ void CPlayer::UpdateWeaponHud()
             continue;
         }
         element->show();
-        if (Ogre::OverlayElement* bar = Element(std::string(kWeaponHudNames[slot]) + "/AmmoBarFilled"))
+        if (Ogre::OverlayElement* bar = FindOverlayElement(std::string(kWeaponHudNames[slot]) + "/AmmoBarFilled"))
         {
             bar->setHeight(float(entry.height));
             bar->setTop(float(entry.top));

@@ -6,13 +6,12 @@
 #include "gameplay/Player.h"
 #include "gameplay/WeaponKinds.h"
 #include "network/Network.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/Sound.h"
 
 #include <OgreEntity.h>
 #include <OgreMesh.h>
 #include <OgreSkeletonInstance.h>
-#include <OgreOverlayElement.h>
-#include <OgreOverlayManager.h>
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTagPoint.h>
@@ -49,12 +48,6 @@ void DetachEntity(Ogre::Entity* entity)
     }
     if (Ogre::SceneNode* node = entity->getParentSceneNode())
         node->detachObject(entity);
-}
-
-Ogre::OverlayElement* OverlayElement(const std::string& name)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    return overlays && overlays->hasOverlayElement(name) ? overlays->getOverlayElement(name) : nullptr;
 }
 
 std::string shownAmmoStatus;
@@ -509,18 +502,18 @@ void CWeapon::UpdateAmmoStatus()
     if (!holder || !game || game->GetViewedPlayer().lock() != holder || holder->GetCurrentWeapon().get() != this)
         return;
     shownAmmoStatus = "^5" + GetName() + " ^1" + std::to_string(clip) + "/" + std::to_string(reserve);
-    if (Ogre::OverlayElement* text = OverlayElement("AmmoStatus/Text"))
+    if (Ogre::OverlayElement* text = FindOverlayElement("AmmoStatus/Text"))
     {
-        text->setCaption(shownAmmoStatus);
-        if (Ogre::OverlayElement* panel = OverlayElement("AmmoStatus"))
+        text->setCaption(ByteCaption(shownAmmoStatus));
+        if (Ogre::OverlayElement* panel = FindOverlayElement("AmmoStatus"))
         {
             // The caption's width is measured by the coloured text area once it is drawn.
             const float width = text->getWidth() + 70;
             panel->setWidth(width);
             panel->setLeft(-(width + 15));
         }
-        Ogre::OverlayElement* icon = OverlayElement("AmmoStatus/Icon");
-        Ogre::OverlayElement* source = ValidType(type) ? OverlayElement(kIcons[type]) : nullptr;
+        Ogre::OverlayElement* icon = FindOverlayElement("AmmoStatus/Icon");
+        Ogre::OverlayElement* source = ValidType(type) ? FindOverlayElement(kIcons[type]) : nullptr;
         if (icon && source)
             icon->setMaterialName(source->getMaterialName());
     }

@@ -73,6 +73,8 @@ public:
     void ShowMainMenu();
     void HideMainMenu();
     bool IsMainMenuOpen() const;
+    // Whether a document of this id (its body's id) is open.
+    bool IsDocumentOpen(const char* id) const { return FindDocument(id) != nullptr; }
     void ShowEditMode();
     void HideEditMode();
     void ShowConsole(bool show);

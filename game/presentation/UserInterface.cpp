@@ -25,10 +25,13 @@ CUserInterface::CUserInterface()
         new Ogre::LogManager();
         ownsLogManager = true;
     }
+    // The previews exist before the game's scene and the editor look them up.
+    const CGame* game = CGame::getSingletonPtr();
+    if (game && !game->dedicated)
+        CreatePreviewScene();
     BuildConsoleCommands();
     // In memory only, no file. The client also echoes it as debugger output; the dedicated
     // server's terminal gets each line once from messageLogged instead.
-    const CGame* game = CGame::getSingletonPtr();
     terminalOutput = game && game->dedicated;
     consoleLog = Ogre::LogManager::getSingleton().createLog(kConsoleLogName, false, !terminalOutput, true);
     consoleLog->addListener(this);
@@ -148,6 +151,7 @@ void CUserInterface::Update(float dt)
 {
     UpdateChat(dt);
     UpdateDiagnostics();
+    UpdateHudCaptions(dt);
     if (lightmapsAnswerIn > 0)
     {
         --lightmapsAnswerIn;
@@ -158,10 +162,6 @@ void CUserInterface::Update(float dt)
         if (CGame* game = CGame::getSingletonPtr())
             game->CreateLightMaps(true);
     }
-}
-
-void CUserInterface::UpdateHud()
-{
 }
 
 std::string MakeColorCode(int index)

@@ -16,6 +16,11 @@
 // Every subsystem prints to the console through AppendConsole, which logs to the
 // in-memory log "Console.log"; this object listens to that log and keeps the lines.
 class CPlayer;
+namespace Ogre
+{
+class Entity;
+class RenderTarget;
+}
 
 // One line of the chat overlay. Strings are byte strings that may carry "^" + digit colour codes.
 struct CHAT_MESSAGE
@@ -72,7 +77,8 @@ public:
         SAY_TEAM = 3
     };
 
-    // Per rendered frame: chat ageing and limits, the end of JUST_CLOSED, the match clock.
+    // Per rendered frame: chat ageing and limits, the end of JUST_CLOSED, the turning player
+    // preview while the settings are open, the diagnostics and the FPS and clock captions.
     void Update(float dt);
     // Opens the chat input (team-only only in team games); nothing in the frame it closed.
     void StartChat(bool teamOnly);
@@ -94,8 +100,17 @@ public:
     // The match clock as minutes and seconds, each two digits at least: 65.9 s reads "01:05".
     static std::string GetClockText(float seconds);
 
+    // Shows the HUD only in play once the map has loaded: health, ammunition and weapons with a
+    // viewed player, the flags in capture the flag, the team scores in team deathmatch.
     void UpdateHud();
     void OnGameStateChanged();
+    // The two off-screen scenes the documents show: "PreviewBlock" (the editor's block, texture
+    // "BlockRttTex") and "TarnPreview" (the player model, texture "TarnRttTex"). Made once, at
+    // construction on a client, before the game's scene and the editor look them up.
+    void CreatePreviewScene();
+    Ogre::RenderTarget* GetBlockPreviewTarget() const { return blockPreviewTarget; }
+    Ogre::RenderTarget* GetPlayerPreviewTarget() const { return playerPreviewTarget; }
+    Ogre::Entity* GetPlayerPreviewEntity() const { return playerPreviewEntity; }
     void ShowSelectTeam();
     // Asks whether to bake the light maps of the entered map ("lightmaps_popup.rml"). When the
     // document cannot be shown the answer is "generate", given by the Update after the next
@@ -140,7 +155,8 @@ public:
     bool IsMemoryUsageShown() const { return memoryUsageShown; }
     bool IsNetStatsShown() const { return netStatsShown; }
     bool IsNetGraphShown() const { return netGraphShown; }
-    void SetPlayerColor(int color) { (void)color; }
+    // Colours the settings' player model with the hue (degrees) and renders its preview once.
+    void SetPlayerColor(int hue);
     // Menu steps: one script button leads through several documents (UserInterfaceMenus.cpp).
     enum MENU_STEP
     {
@@ -211,8 +227,10 @@ public:
 
 private:
     bool Say(std::vector<std::string>& args, bool teamOnly);
-    // Update's chat work: limits, ageing, the end of JUST_CLOSED and the match clock caption.
+    // Update's chat work: limits, ageing and the end of JUST_CLOSED.
     void UpdateChat(float dt);
+    // Update's HUD work: the settings' player preview, the FPS and clock captions.
+    void UpdateHudCaptions(float dt);
     // Binds the key, mouse button or wheel direction to the action waiting for its input and
     // tells the settings document; false when no action waits.
     enum CAPTURE_KIND
@@ -225,6 +243,9 @@ private:
 
     std::vector<CConsoleCommand*> consoleCommands;
     bool consoleShown = false;
+    Ogre::RenderTarget* blockPreviewTarget = nullptr;    // "BlockRttTex", updated every frame
+    Ogre::RenderTarget* playerPreviewTarget = nullptr;   // "TarnRttTex", rendered when asked
+    Ogre::Entity* playerPreviewEntity = nullptr;         // the settings' player model
     bool memoryUsageShown = false;
     bool netStatsShown = false;
     bool netGraphShown = false;

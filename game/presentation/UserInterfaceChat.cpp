@@ -7,6 +7,7 @@
 #include "network/Network.h"
 #include "presentation/Input.h"
 #include "presentation/KeyBinding.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/RocketInterface.h"
 
 #include <OgreFontManager.h>
@@ -55,28 +56,13 @@ bool InTeamGame()
     return game && game->GetGameMode() && game->GetGameMode()->TeamGame();
 }
 
-// The caption of a byte string: one character per byte, never decoded as UTF-8.
-Ogre::DisplayString ByteCaption(const std::string& bytes)
-{
-    Ogre::DisplayString caption;
-    for (const char c : bytes)
-        caption.push_back(static_cast<Ogre::DisplayString::unicode_char>(static_cast<unsigned char>(c)));
-    return caption;
-}
-
-Ogre::OverlayElement* FindElement(const std::string& name)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    return overlays && overlays->hasOverlayElement(name) ? overlays->getOverlayElement(name) : nullptr;
-}
-
 // The chat panel of the overlay "HUD", made on first use; null without the overlay.
 Ogre::OverlayContainer* ChatPanel()
 {
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    Ogre::Overlay* hud = overlays ? overlays->getByName("HUD") : nullptr;
+    Ogre::Overlay* hud = FindOverlay("HUD");
     if (!hud)
         return nullptr;
+    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
     if (Ogre::OverlayContainer* panel = hud->getChild(kChatPanel))
         return panel;
     Ogre::OverlayContainer* panel =
@@ -338,9 +324,6 @@ void CUserInterface::UpdateChat(float dt)
         LayoutChat();
     if (chatState == JUST_CLOSED)
         chatState = CLOSED;
-    if (CGame* game = Game())
-        if (Ogre::OverlayElement* clock = FindElement("TimeLeft/Text"))
-            clock->setCaption(GetClockText(game->GetMatchTime()));
 }
 
 std::string CUserInterface::GetClockText(float seconds)

@@ -2,36 +2,14 @@
 #include "presentation/UserInterface.h"
 
 #include "app/Game.h"
+#include "presentation/OverlayElements.h"
 
 #include <OgreMeshManager.h>
-#include <OgreOverlay.h>
-#include <OgreOverlayElement.h>
-#include <OgreOverlayManager.h>
 #include <OgreRenderWindow.h>
 #include <OgreTextureManager.h>
 
 namespace
 {
-// Shows or hides the overlay; nothing when it is not defined.
-void ShowOverlay(const char* name, bool show)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    Ogre::Overlay* overlay = overlays ? overlays->getByName(name) : nullptr;
-    if (!overlay)
-        return;
-    if (show)
-        overlay->show();
-    else
-        overlay->hide();
-}
-
-void SetCaption(const char* element, const std::string& caption)
-{
-    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
-    if (overlays && overlays->hasOverlayElement(element))
-        overlays->getOverlayElement(element)->setCaption(caption);
-}
-
 std::string Kilobytes(size_t bytes)
 {
     return std::to_string(bytes >> 10) + "kb";
@@ -69,8 +47,8 @@ void CUserInterface::UpdateDiagnostics()
     const Ogre::TextureManager* textures = Ogre::TextureManager::getSingletonPtr();
     const Ogre::MeshManager* meshes = Ogre::MeshManager::getSingletonPtr();
     const CGame* game = CGame::getSingletonPtr();
-    SetCaption("MemoryUsage/Texture", "Texture usage: " + Kilobytes(textures ? textures->getMemoryUsage() : 0));
-    SetCaption("MemoryUsage/Mesh", "Mesh usage: " + Kilobytes(meshes ? meshes->getMemoryUsage() : 0));
+    SetOverlayCaption("MemoryUsage/Texture", "Texture usage: " + Kilobytes(textures ? textures->getMemoryUsage() : 0));
+    SetOverlayCaption("MemoryUsage/Mesh", "Mesh usage: " + Kilobytes(meshes ? meshes->getMemoryUsage() : 0));
     const size_t batches = game && game->renderWindow ? game->renderWindow->getStatistics().batchCount : 0;
-    SetCaption("MemoryUsage/BatchCount", "Batch count: " + std::to_string(batches));
+    SetOverlayCaption("MemoryUsage/BatchCount", "Batch count: " + std::to_string(batches));
 }

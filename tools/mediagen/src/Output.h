@@ -49,5 +49,6 @@ void GenerateMaterials(Output& out);
 void GeneratePlayer(Output& out);
 void GenerateProps(Output& out);
 void GenerateBlocks(Output& out);
+void GenerateHud(Output& out);
 
 } // namespace mediagen

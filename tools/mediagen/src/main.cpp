@@ -31,6 +31,7 @@ int main(int argc, char** argv)
         mediagen::GeneratePlayer(out);
         mediagen::GenerateProps(out);
         mediagen::GenerateBlocks(out);
+        mediagen::GenerateHud(out);
         out.Flush();
         // Meshes hold buffers of the buffer manager: release them first.
         root.reset();
