@@ -240,6 +240,7 @@ TEST_F(HudWindow, PreviewsRenderTheBlockAndThePlayer)
     RenderCounter counter;
     player->addListener(&counter);
     ui->SetPlayerColor(120);
+    game->Frame();
     EXPECT_EQ(counter.renders, 1);
     Frames(5);
     EXPECT_EQ(counter.renders, 1) << "the preview renders without settings open";

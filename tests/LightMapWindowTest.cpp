@@ -149,6 +149,8 @@ public:
         node->setPosition(position);
         node->setOrientation(Ogre::Quaternion::IDENTITY);
         node->lookAt(target, Ogre::Node::TS_WORLD);
+        // The pictures are of the world alone: the HUD's captions differ between them.
+        game->renderWindow->getViewport(0)->setOverlaysEnabled(false);
         Frame();
         Frame();
     }

@@ -155,7 +155,8 @@ public:
     bool IsMemoryUsageShown() const { return memoryUsageShown; }
     bool IsNetStatsShown() const { return netStatsShown; }
     bool IsNetGraphShown() const { return netGraphShown; }
-    // Colours the settings' player model with the hue (degrees) and renders its preview once.
+    // Colours the settings' player model with the hue (degrees); its preview renders once, at the
+    // next Update.
     void SetPlayerColor(int hue);
     // Menu steps: one script button leads through several documents (UserInterfaceMenus.cpp).
     enum MENU_STEP
@@ -246,6 +247,7 @@ private:
     Ogre::RenderTarget* blockPreviewTarget = nullptr;    // "BlockRttTex", updated every frame
     Ogre::RenderTarget* playerPreviewTarget = nullptr;   // "TarnRttTex", rendered when asked
     Ogre::Entity* playerPreviewEntity = nullptr;         // the settings' player model
+    bool playerPreviewPending = false;                   // a colour change waits to be rendered
     bool memoryUsageShown = false;
     bool netStatsShown = false;
     bool netGraphShown = false;

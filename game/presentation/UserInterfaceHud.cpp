@@ -52,13 +52,18 @@ void CUserInterface::UpdateHudCaptions(float dt)
     const CGame* game = DrawingGame();
     if (!game)
         return;
+    // The player preview renders once after a colour change, and every frame while the settings
+    // are open, turning.
+    bool renderPreview = playerPreviewPending;
+    playerPreviewPending = false;
     if (playerPreviewEntity && game->rocketInterface && game->rocketInterface->IsDocumentOpen(kSettingsDocument))
     {
         if (playerPreviewEntity->hasAnimationState(kPreviewAnimation))
             playerPreviewEntity->getAnimationState(kPreviewAnimation)->addTime(dt);
-        if (playerPreviewTarget)
-            playerPreviewTarget->update();
+        renderPreview = true;
     }
+    if (renderPreview && playerPreviewTarget)
+        playerPreviewTarget->update();
     const Ogre::RenderWindow* window = game->renderWindow;
     if (window)
         SetOverlayCaption("FPS/Text", std::to_string(static_cast<long>(window->getStatistics().lastFPS)) + " FPS");

@@ -13,7 +13,7 @@ namespace
 // Both previews render 256 x 256 texels through an orthographic camera whose window matches what
 // a perspective camera with the default 45 degree field of view sees at its near distance 1.2:
 // 2 x 1.2 x tan(22.5 degrees), about 0.99 units, square. The editor scales its block to unit
-// size and the scaled player model is about one unit tall, so both fill the picture.
+// size and the player model is scaled to just under it, so both fill the picture.
 const unsigned kPreviewSize = 256;
 const float kPreviewNear = 1.2f;
 const float kPreviewWindow = 2.0f * kPreviewNear * std::tan(Ogre::Degree(22.5f).valueRadians());
@@ -24,6 +24,10 @@ const char* const kPlayerScene = "TarnPreview";
 const char* const kPlayerTexture = "TarnRttTex";
 const char* const kPlayerMesh = "player.mesh";
 const char* const kPreviewAnimation = "settingsanim";
+// Our player model scaled to 0.94 units, its feet near the picture's bottom edge: the whole
+// figure shows, head to feet.
+const float kPlayerScale = 0.105f;
+const float kPlayerLift = -0.44f;
 
 void AddDirectionalLight(Ogre::SceneManager* scene, const char* name, const Ogre::Vector3& direction,
                          const Ogre::ColourValue& diffuse, const Ogre::ColourValue& specular)
@@ -96,18 +100,19 @@ void CUserInterface::CreatePreviewScene()
     if (playerPreviewEntity->hasAnimationState(kPreviewAnimation))
         playerPreviewEntity->getAnimationState(kPreviewAnimation)->setEnabled(true);
     modelNode->attachObject(playerPreviewEntity);
-    modelNode->setScale(Ogre::Vector3(0.12f));
-    modelNode->setPosition(0, -0.4f, 0);
+    modelNode->setScale(Ogre::Vector3(kPlayerScale));
+    modelNode->setPosition(0, kPlayerLift, 0);
     playerScene->setAmbientLight(Ogre::ColourValue(0.4f, 0.4f, 0.4f, 1.0f));
     AddDirectionalLight(playerScene, "Light1", Ogre::Vector3(0, -1, -0.5f), Ogre::ColourValue(0.6f, 0.6f, 0.6f),
                         Ogre::ColourValue::Black);
     playerPreviewTarget = CreatePreviewTexture(kPlayerTexture);
+    CMaterialUtilities::SetEntityHue(playerPreviewEntity, 0);
     if (playerPreviewTarget)
     {
         AddPreviewCamera(playerScene, playerPreviewTarget, Ogre::Vector3(0, 2, 10));
         playerPreviewTarget->setAutoUpdated(false);
+        playerPreviewTarget->update();
     }
-    SetPlayerColor(0);
 }
 
 void CUserInterface::SetPlayerColor(int hue)
@@ -115,6 +120,8 @@ void CUserInterface::SetPlayerColor(int hue)
     if (!playerPreviewEntity)
         return;
     CMaterialUtilities::SetEntityHue(playerPreviewEntity, hue);
-    if (playerPreviewTarget)
-        playerPreviewTarget->update();
+    // The settings' scripts call this from inside the window's rendering, where drawing another
+    // target would leave the render system's state to the documents drawn after it: the render
+    // waits for the next Update, before the frame's rendering.
+    playerPreviewPending = playerPreviewTarget != nullptr;
 }

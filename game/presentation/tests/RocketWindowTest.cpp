@@ -155,7 +155,9 @@ public:
             return false;
         ui::TextureHandle other = 0;
         ui::Vector2i size;
-        rasterTextures[texture] = raster.LoadTexture(other, size, source) ? other : 0;
+        if (!raster.LoadTexture(other, size, source))
+            other = EngineOnlyTexture(source);
+        rasterTextures[texture] = other;
         return true;
     }
     bool GenerateTexture(ui::TextureHandle& texture, const unsigned char* source, const ui::Vector2i& dimensions) override
@@ -177,6 +179,24 @@ public:
     float GetVerticalTexelOffset() override { return engine.GetVerticalTexelOffset(); }
 
 private:
+    // A texture the engine draws itself (the previews' render targets) goes to the rasteriser
+    // with the engine's pixels of the moment.
+    ui::TextureHandle EngineOnlyTexture(const ui::String& source)
+    {
+        Ogre::TexturePtr texture =
+            Ogre::TextureManager::getSingleton().getByName(source.CString(), Ogre::RGN_DEFAULT);
+        if (!texture)
+            return 0;
+        Ogre::Image image;
+        texture->convertToImage(image);
+        std::vector<unsigned char> rgba(image.getWidth() * image.getHeight() * 4);
+        Ogre::PixelUtil::bulkPixelConversion(image.getPixelBox(),
+                                             Ogre::PixelBox(image.getWidth(), image.getHeight(), 1,
+                                                            Ogre::PF_BYTE_RGBA, rgba.data()));
+        ui::TextureHandle other = 0;
+        const ui::Vector2i size{int(image.getWidth()), int(image.getHeight())};
+        return raster.GenerateTexture(other, rgba.data(), size) ? other : 0;
+    }
     ui::TextureHandle Raster(ui::TextureHandle texture) const
     {
         const auto found = rasterTextures.find(texture);

@@ -191,7 +191,8 @@ Image CocoFlash()
     return icon.Draw(128, 64);
 }
 
-// A flag on its pole; dropped, it lies tilted on the ground, taken, it glows in a ring.
+// A flag on its pole. At home it is faint: the carried (ring) and dropped (tilted, with an arrow)
+// pictures are drawn over it on a dark disc that hides it.
 Image Flag(const Colour& team, int kind)
 {
     Icon icon;
@@ -209,13 +210,26 @@ Image Flag(const Colour& team, int kind)
     {
         Points ring = Ellipse(32, 32, 29, 29, 40), inner = Ellipse(32, 32, 24, 24, 40);
         icon.Add(ring, Hex(0xf0d040));
-        icon.Add(inner, Hex(0x151a22, 0.85f));
+        icon.Add(inner, Hex(0x151a22));
+    }
+    else if (kind == 2)
+    {
+        icon.Add(Ellipse(32, 32, 29, 29, 40), Hex(0x151a22));
     }
     icon.Add(turn(Rect(16, 8, 20, 58)), kLight);
     icon.Add(turn({{20, 10}, {34, 14}, {48, 10}, {50, 24}, {36, 30}, {20, 28}}), team);
     if (kind == 2)
         icon.Add({{44, 44}, {58, 44}, {51, 54}}, Hex(0xf0d040));
-    return icon.Draw(64, 64);
+    Image img = icon.Draw(64, 64);
+    if (kind == 0)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                Colour c = img.Get(x, y);
+                c.a *= 0.45f;
+                img.Set(x, y, c);
+            }
+    return img;
 }
 
 // Drawn as wide as the weapon icons: the ammunition panel shows either.

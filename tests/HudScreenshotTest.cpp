@@ -1,0 +1,218 @@
+// HudScreenshotTest.cpp: pictures of the client in a real window on a virtual display, kept as
+// test artefacts for people to look at - the HUD in deathmatch, team deathmatch and capture the
+// flag, the chat with system lines and the typing line, the console over the game, the settings
+// with the player preview and the editor with its block preview. Each is checked for the
+// colours its parts must bring.
+#include "TestPicture.h"
+#include "TestRunDirectory.h"
+
+#include "app/Game.h"
+#include "gameplay/Flag.h"
+#include "gameplay/GameMode.h"
+#include "gameplay/Player.h"
+#include "gameplay/PlayerBot.h"
+#include "gameplay/Weapon.h"
+#include "gameplay/WeaponKinds.h"
+#include "presentation/OverlayElements.h"
+#include "presentation/RocketInterface.h"
+#include "presentation/UserInterface.h"
+#include "ui/Core.h"
+#include "world/MapEditor.h"
+#include "world/World.h"
+
+#include <Ogre.h>
+#include <OgreRenderWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+const int kKeyA = 30;
+
+class HudScreenshot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        game.reset(new CGame());
+        ASSERT_TRUE(game->Setup(false));
+        game->shadowType = SHADOW_NONE;
+        game->SetClockSource([this] { return now += 16; });
+        ui = game->userInterface.get();
+    }
+    void TearDown() override
+    {
+        local.reset();
+        game.reset();
+    }
+
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            game->Frame();
+    }
+    void Play(int mode, const std::string& map, int team)
+    {
+        game->SetGameMode(mode);
+        ASSERT_TRUE(game->SetMap(map));
+        game->SetGameState(PLAY);
+        for (int frame = 0; frame < 60 && game->IsLoading(); ++frame)
+            game->Frame();
+        ASSERT_FALSE(game->IsLoading());
+        if (mode != DM)
+            game->ChangeTeam(team);
+        Frames(5);
+        local = game->GetLocalPlayer().lock();
+        ASSERT_TRUE(local);
+    }
+    // The local player holds every weapon, the chosen one in hand, with this health and armour.
+    void Arm(int current, int health, int armor)
+    {
+        for (int type = KATANA; type <= COCO_FLASH; ++type)
+            if (!local->GetWeapon(type))
+                local->GiveWeapon(CreateWeapon(type));
+        local->SelectWeapon(current, false);
+        local->health = health;
+        local->armor = armor;
+        local->RefreshHud();
+        Frames(30);
+        // The team choice stays out of the pictures.
+        if (ui::ElementDocument* choice = game->rocketInterface->GetContext()->GetDocument("selectteam"))
+            choice->Close();
+        Frames(2);
+    }
+    // Writes the window's picture and keeps it under name; the picture's pixels.
+    Ogre::Image Shot(const std::string& name)
+    {
+        const std::string shot = dir.File(name);
+        game->renderWindow->update(false);
+        game->renderWindow->writeContentsToFile(shot);
+        KeepPicture(shot, name);
+        return LoadPicture(shot);
+    }
+    // Pixels of the rectangle (fractions of the picture) for which the test holds.
+    static unsigned Count(const Ogre::Image& image, float x0, float y0, float x1, float y1,
+                          const std::function<bool(const Ogre::ColourValue&)>& test)
+    {
+        unsigned n = 0;
+        for (unsigned y = unsigned(y0 * image.getHeight()); y < unsigned(y1 * image.getHeight()); ++y)
+            for (unsigned x = unsigned(x0 * image.getWidth()); x < unsigned(x1 * image.getWidth()); ++x)
+                n += test(image.getColourAt(x, y, 0)) ? 1 : 0;
+        return n;
+    }
+    static bool Green(const Ogre::ColourValue& c) { return c.g > 0.4f && c.g > 1.5f * c.r && c.g > 1.3f * c.b; }
+    static bool Red(const Ogre::ColourValue& c) { return c.r > 0.45f && c.r > 2 * c.g && c.r > 1.8f * c.b; }
+    static bool Blue(const Ogre::ColourValue& c) { return c.b > 0.45f && c.b > 1.5f * c.r && c.b > 1.2f * c.g; }
+    static bool White(const Ogre::ColourValue& c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
+    static bool Light(const Ogre::ColourValue& c) { return c.r > 0.7f && c.g > 0.7f && c.b > 0.75f; }
+
+    TestRunDirectory dir;
+    std::unique_ptr<CGame> game;
+    CUserInterface* ui = nullptr;
+    boost::shared_ptr<CPlayer> local;
+    unsigned long now = 1000;
+};
+}
+
+// Catches a HUD that does not draw in play: the health bar's fill, its white figures, the
+// weapon slots and the ammunition panel, and overlay names the game writes that no overlay has.
+TEST_F(HudScreenshot, DeathmatchHud)
+{
+    Play(DM, "dm-firstblood", NEUTRAL);
+    game->AddBot(NEUTRAL, SKILL_MEDIUM);
+    Arm(MACHINE_GUN, 64, 35);
+    const Ogre::Image image = Shot("hud_dm.png");
+    EXPECT_GT(Count(image, 0, 0.8f, 0.15f, 1, Green), 400u) << "no green health fill at the bottom left";
+    EXPECT_GT(Count(image, 0.1f, 0.8f, 0.3f, 1, White), 80u) << "no health figures";
+    EXPECT_GT(Count(image, 0.25f, 0.9f, 0.75f, 1, Light), 200u) << "no weapon icons at the bottom";
+    EXPECT_TRUE(GetMissingOverlayElements().empty()) << *GetMissingOverlayElements().begin();
+}
+
+// Catches the team scores missing over team deathmatch.
+TEST_F(HudScreenshot, TeamDeathmatchHud)
+{
+    Play(TDM, "dm-firstblood", RED);
+    game->AddBot(BLUE, SKILL_MEDIUM);
+    static_cast<CTeamDeathMatch*>(game->GetGameMode())->SetTeamScores(7, 4);
+    Arm(SHOTGUN, 100, 0);
+    const Ogre::Image image = Shot("hud_tdm.png");
+    EXPECT_GT(Count(image, 0.35f, 0, 0.5f, 0.1f, Red), 300u) << "no red score";
+    EXPECT_GT(Count(image, 0.5f, 0, 0.65f, 0.1f, Blue), 300u) << "no blue score";
+    EXPECT_EQ(FindOverlayElement("TDMScore/RedScore/Text")->getCaption().asUTF8(), "7");
+}
+
+// Catches the flag icons and capture scores missing in capture the flag, and a low health bar
+// that stays green.
+TEST_F(HudScreenshot, CaptureTheFlagHud)
+{
+    Play(CTF, "ctf-classic", BLUE);
+    ASSERT_TRUE(game->AddBot(RED, SKILL_MEDIUM));
+    auto* ctf = static_cast<CCaptureTheFlag*>(game->GetGameMode());
+    ctf->SetTeamScores(2, 3);
+    ASSERT_EQ(game->GetBots().size(), 1u);
+    const boost::shared_ptr<CPlayerBot> bot = game->GetBots().front();
+    Arm(ROCKET_LAUNCHER, 20, 80);
+    // The red flag carried by the player, the blue one dropped by the bot.
+    ctf->TakeFlag(local.get(), ctf->GetFlag(0).get());
+    ctf->TakeFlag(bot.get(), ctf->GetFlag(1).get());
+    ctf->DropFlag(bot.get(), ctf->GetFlag(1).get());
+    game->Frame();
+    const Ogre::Image image = Shot("hud_ctf.png");
+    EXPECT_GT(Count(image, 0.3f, 0, 0.7f, 0.13f, Red), 300u) << "no red flag or score";
+    EXPECT_GT(Count(image, 0.3f, 0, 0.7f, 0.13f, Blue), 300u) << "no blue flag or score";
+    EXPECT_GT(Count(image, 0, 0.8f, 0.15f, 1, Red), 100u) << "the low health fill is not red";
+    EXPECT_TRUE(GetMissingOverlayElements().empty()) << *GetMissingOverlayElements().begin();
+}
+
+// Catches chat lines that do not draw, system lines or the typing line missing.
+TEST_F(HudScreenshot, ChatAndConsoleOverTheGame)
+{
+    Play(DM, "dm-firstblood", NEUTRAL);
+    Arm(MACHINE_GUN, 100, 0);
+    ui->AppendConsole("Server: map dm-firstblood, deathmatch", true);
+    ui->AppendConsole("^3Welcome^1 to ^2Tarn", true);
+    ui->AddChatMessage("Ajax", "anyone up for a duel?", nullptr, false);
+    ui->StartChat(false);
+    for (const char c : std::string("sure, bring it on"))
+        ui->OnKeyPressed(kKeyA, static_cast<unsigned char>(c));
+    Frames(3);
+    const Ogre::Image chat = Shot("hud_chat.png");
+    EXPECT_GT(Count(chat, 0, 0.5f, 0.6f, 0.85f, White), 300u) << "no chat text above the HUD";
+
+    ui->FinishChat(false);
+    game->rocketInterface->ShowConsole(true);
+    Frames(3);
+    Shot("hud_console.png");
+}
+
+// Catches a player preview that stays empty or keeps its old colour in the settings.
+TEST_F(HudScreenshot, SettingsPlayerPreviewAtHue120)
+{
+    game->playerColor = 120;
+    ASSERT_NE(nullptr, game->rocketInterface->ShowWindow("settings.rml"));
+    ui->SetPlayerColor(120);
+    Frames(10);
+    const Ogre::Image image = Shot("settings_preview.png");
+    EXPECT_GT(Count(image, 0.55f, 0.1f, 0.9f, 0.6f, Green), 300u) << "no green player in the preview";
+}
+
+// Catches an editor whose block preview stays empty.
+TEST_F(HudScreenshot, EditorBlockPreview)
+{
+    game->SetGameState(EDIT);
+    Frames(3);
+    std::string block;
+    for (const auto& type : game->world->GetBlockTypes())
+        if (!type.second.mesh.empty() && (block.empty() || type.first.find("crate") != std::string::npos))
+            block = type.first;
+    ASSERT_FALSE(block.empty());
+    game->mapEditor->SetSelectedBlockType(block);
+    Frames(30);
+    const Ogre::Image image = Shot("editor_preview.png");
+    const unsigned lit = Count(image, 0.74f, 0.62f, 0.99f, 0.94f, [](const Ogre::ColourValue& c) {
+        return c.r + c.g + c.b > 0.6f;
+    });
+    EXPECT_GT(lit, 2000u) << "the block preview is nearly empty";
+}
