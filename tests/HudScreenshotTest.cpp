@@ -121,7 +121,6 @@ protected:
 TEST_F(HudScreenshot, DeathmatchHud)
 {
     Play(DM, "dm-firstblood", NEUTRAL);
-    game->AddBot(NEUTRAL, SKILL_MEDIUM);
     Arm(MACHINE_GUN, 64, 35);
     const Ogre::Image image = Shot("hud_dm.png");
     EXPECT_GT(Count(image, 0, 0.8f, 0.15f, 1, Green), 400u) << "no green health fill at the bottom left";

@@ -30,6 +30,7 @@
 #include <Ogre.h>
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreProfiler.h>
+#include <OgreOverlayManager.h>
 #include <OgreOverlaySystem.h>
 #include <enet/enet.h>
 
