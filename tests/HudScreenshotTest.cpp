@@ -197,7 +197,9 @@ TEST_F(HudScreenshot, SettingsPlayerPreviewAtHue120)
     EXPECT_GT(Count(image, 0.55f, 0.1f, 0.9f, 0.6f, Green), 300u) << "no green player in the preview";
 }
 
-// Catches an editor whose block preview stays empty.
+// Catches an editor whose block preview stays empty, and documents that vanish once the block's
+// copy under the pointer and its selection box are drawn (the interface took the last drawn
+// object's world matrix).
 TEST_F(HudScreenshot, EditorBlockPreview)
 {
     game->SetGameState(EDIT);
@@ -209,8 +211,13 @@ TEST_F(HudScreenshot, EditorBlockPreview)
     ASSERT_FALSE(block.empty());
     game->mapEditor->SetSelectedBlockType(block);
     Frames(30);
-    const Ogre::Image image = Shot("editor_preview.png");
-    const unsigned lit = Count(image, 0.74f, 0.62f, 0.99f, 0.94f, [](const Ogre::ColourValue& c) {
+    ASSERT_TRUE(game->rocketInterface->IsDocumentOpen("editmode"));
+    ASSERT_TRUE(game->previewBlock && game->previewBlock->GetSceneNode()->getAttachedObject(0)->isVisible());
+    const Ogre::Image image = Shot("editor_block_preview.png");
+    // The toolbar's slate blue over the beige floor.
+    const unsigned toolbar = Count(image, 0, 0, 1, 0.05f, [](const Ogre::ColourValue& c) { return c.b > c.r; });
+    EXPECT_GT(toolbar, 10000u) << "the editor's toolbar does not show";
+    const unsigned lit = Count(image, 0.75f, 0.63f, 0.98f, 0.93f, [](const Ogre::ColourValue& c) {
         return c.r + c.g + c.b > 0.6f;
     });
     EXPECT_GT(lit, 2000u) << "the block preview is nearly empty";

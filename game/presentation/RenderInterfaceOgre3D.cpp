@@ -186,6 +186,9 @@ void RenderInterfaceOgre3D::RenderCompiledGeometry(ui::CompiledGeometryHandle ha
     }
     Ogre::Affine3 world = Ogre::Affine3::IDENTITY;
     world.setTrans(Ogre::Vector3(translation.x, translation.y, 0.0f));
+    // The fixed-function matrices come from the scene manager's parameters, which still hold the
+    // last object drawn (a selection box, say): marked dirty, they take this world matrix.
+    sceneManager->_markGpuParamsDirty(Ogre::GPV_ALL);
     sceneManager->manualRender(&geometry->operation, pass, nullptr, world, Ogre::Affine3::IDENTITY, projection);
     // The pass may have reset the render system's scissor: the library's region holds.
     ApplyScissor();

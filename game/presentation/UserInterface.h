@@ -244,7 +244,7 @@ private:
 
     std::vector<CConsoleCommand*> consoleCommands;
     bool consoleShown = false;
-    Ogre::RenderTarget* blockPreviewTarget = nullptr;    // "BlockRttTex", updated every frame
+    Ogre::RenderTarget* blockPreviewTarget = nullptr;    // "BlockRttTex", drawn by the engine every frame
     Ogre::RenderTarget* playerPreviewTarget = nullptr;   // "TarnRttTex", rendered when asked
     Ogre::Entity* playerPreviewEntity = nullptr;         // the settings' player model
     bool playerPreviewPending = false;                   // a colour change waits to be rendered
