@@ -212,6 +212,10 @@ void CCloth::UpdateBounds()
         box.merge(positions[size_t(i)]);
     mesh->_setBounds(box, false);
     mesh->_setBoundingSphereRadius(box.isFinite() ? box.getHalfSize().length() : 0.0f);
+    // The node never moves, so the scene would keep its first bounds and cull the banner where it
+    // once was: it is told the bounds changed.
+    if (sceneNode)
+        sceneNode->needUpdate();
 }
 
 void CCloth::Update()

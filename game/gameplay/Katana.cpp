@@ -10,6 +10,8 @@
 
 #include <OgreEntity.h>
 #include <OgreManualObject.h>
+#include <OgreMaterialManager.h>
+#include <OgreTechnique.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
@@ -224,6 +226,8 @@ void CKatana::UpdateTrail()
         trailObject->textureCoord(trailCoordinates[k], 0.0f);
     }
     trailObject->end();
+    // The node stays at the origin: the scene learns the trail's new bounds only when told.
+    trailNode->needUpdate();
 }
 
 void CKatana::SetTeamColor(int colorIndex)
@@ -246,6 +250,23 @@ void CKatana::Drop()
 {
     CWeapon::Drop();
     SetSwingMeshVisible(true);
+}
+
+void CKatana::SetAlpha(float alpha)
+{
+    CWeapon::SetAlpha(alpha);
+    if (!ogreEntity || ogreEntity->getNumSubEntities() < 2)
+        return;
+    const Ogre::MaterialPtr& material = ogreEntity->getSubEntity(1)->getMaterial();
+    if (!material)
+        return;
+    for (Ogre::Technique* technique : material->getTechniques())
+        if (technique->getSchemeName() == Ogre::MaterialManager::DEFAULT_SCHEME_NAME)
+            for (Ogre::Pass* pass : technique->getPasses())
+            {
+                pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
+                pass->setDepthWriteEnabled(false);
+            }
 }
 
 void CKatana::SetSwingMeshVisible(bool visible)

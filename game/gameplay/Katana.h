@@ -27,6 +27,8 @@ public:
     ~CKatana() override;
 
     void Update(float dt) override;
+    // The blade fades as any weapon; the swing's blur stays translucent.
+    void SetAlpha(float alpha) override;
     bool CanFire() override { return true; }
     bool CanSecondaryFire() override { return false; }
     void PrimaryFire() override;

@@ -5,6 +5,7 @@
 #include "app/Game.h"
 #include "gameplay/Accessory.h"
 #include "gameplay/GameMode.h"
+#include "gameplay/Katana.h"
 #include "network/Network.h"
 #include "presentation/Decal.h"
 #include "presentation/Sound.h"
@@ -170,6 +171,10 @@ void CPlayer::UpdateAnimation(float dt)
                     state->setEnabled(false);
                     state->setWeight(0);
                     oneShotAnimations.erase(n);
+                    // The swing's blur goes with the swing.
+                    if (n == "attackkatana")
+                        if (auto katana = boost::dynamic_pointer_cast<CKatana>(weapons[KATANA]))
+                            katana->SetSwingMeshVisible(false);
                 }
             }
             else
@@ -382,4 +387,7 @@ void CPlayer::SyncFromPhysics()
         UpdateLighting();
         PlaceBlobShadow();
     }
+    // The katana's trail follows its blade, held or not.
+    if (auto katana = boost::dynamic_pointer_cast<CKatana>(weapons[KATANA]))
+        katana->UpdateTrail();
 }

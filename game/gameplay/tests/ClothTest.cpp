@@ -239,6 +239,8 @@ TEST_F(ClothTest, MoveShiftsEveryParticle)
     }
     const std::vector<phys::Vec3> before = Particles(*cloth);
     const std::vector<Ogre::Vector3> drawnBefore = cloth->GetPositions();
+    Ogre::SceneNode* root = cloth->GetSceneNode()->getParentSceneNode();
+    root->_update(true, false);
     cloth->Move(Ogre::Vector3(0, 0, 10));
     const std::vector<phys::Vec3> after = Particles(*cloth);
     const std::vector<float> drawn = Drawn(*cloth, 0);
@@ -252,6 +254,10 @@ TEST_F(ClothTest, MoveShiftsEveryParticle)
         EXPECT_EQ(drawnBefore[i] + Ogre::Vector3(0, 0, 10), cloth->GetPositions()[i]);
     }
     EXPECT_TRUE(cloth->GetMesh()->getBounds().contains(cloth->GetPositions()[50]));
+    // The scene culls by the node's bounds: they follow the banner though the node never moves.
+    root->_update(true, false);
+    EXPECT_TRUE(cloth->GetSceneNode()->_getWorldAABB().contains(cloth->GetPositions()[50]));
+    EXPECT_FALSE(cloth->GetSceneNode()->_getWorldAABB().contains(drawnBefore[50]));
 }
 
 // Awake, the refresh copies the simulated particles; asleep, the drawn shape stays as it was.

@@ -2,6 +2,11 @@
 // distances in a flat arena, through the frame.
 #include "WeaponTestSupport.h"
 
+#include <OgreEntity.h>
+#include <OgreMaterialManager.h>
+#include <OgreSubEntity.h>
+#include <OgreTechnique.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -280,7 +285,12 @@ TEST_F(WeaponDamageTest, KatanaStrikesEachPlayerOncePerSwing)
         AimAt(*holder, dummy->GetPosition());
         Hold(*holder, FIRE, 1);
         EXPECT_TRUE(katana->IsSwinging());
-        Hold(*holder, 0, 40);
+        Hold(*holder, 0, 8);
+        // The holder's per-frame sync lays the trail along the samples.
+        holder->SyncFromPhysics();
+        EXPECT_EQ(katana->GetTrailCoordinates().size(), katana->GetTrailSamples().size());
+        EXPECT_GE(katana->GetTrailCoordinates().size(), 3u);
+        Hold(*holder, 0, 32);
         EXPECT_FALSE(katana->IsSwinging());
         ASSERT_EQ(int(dummy->hits.size()), swing);
         EXPECT_EQ(dummy->hits.back().amount, 50);
@@ -293,6 +303,18 @@ TEST_F(WeaponDamageTest, KatanaStrikesEachPlayerOncePerSwing)
     EXPECT_EQ(effectLog.Count("BloodSplat"), 3);
     // The trail fades 0.2 s after the swing and is emptied.
     EXPECT_TRUE(katana->GetTrailSamples().empty());
+    // The swing's blur went with the swing.
+    Ogre::Entity* blade = katana->GetOgreEntity();
+    ASSERT_TRUE(blade && blade->getNumSubEntities() > 1);
+    EXPECT_FALSE(blade->getSubEntity(1)->isVisible());
+    // Held weapons are drawn opaque; the blur stays see-through.
+    for (Ogre::Technique* technique : blade->getSubEntity(1)->getMaterial()->getTechniques())
+        if (technique->getSchemeName() == Ogre::MaterialManager::DEFAULT_SCHEME_NAME)
+            for (Ogre::Pass* pass : technique->getPasses())
+            {
+                EXPECT_TRUE(pass->isTransparent()) << technique->getName();
+                EXPECT_FALSE(pass->getDepthWriteEnabled()) << technique->getName();
+            }
 }
 
 TEST_F(WeaponDamageTest, KatanaSweepsThatSweepNothingTestNothing)
