@@ -215,15 +215,10 @@ bool CGame::Setup(bool forceConfigDialog)
         overlaySystem.reset(new Ogre::OverlaySystem());
 
     // The "Interpolation" affector factory comes with its effects.
-    // Overlay scripts declare coloured text areas: their factory is registered before any
-    // script is parsed. The overlay manager owns the factories it is given and deletes them
-    // after its elements, so the game only keeps sight of it.
-    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
-    {
-        auto* colourTextFactory = new ColourCodeTextAreaFactory();
-        overlays->addOverlayElementFactory(colourTextFactory);
-        colourCodeTextAreaFactory.reset(colourTextFactory, [](void*) {});
-    }
+    // Overlay scripts declare coloured text areas. The overlay manager owns their factory; the
+    // game only keeps sight of it.
+    if (ColourCodeTextAreaFactory* factory = RegisterColourCodeTextAreaFactory())
+        colourCodeTextAreaFactory.reset(factory, [](void*) {});
 
     try
     {

@@ -9,6 +9,7 @@
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
 #include "presentation/Decal.h"
+#include "presentation/FloatingText.h"
 #include "presentation/ParticleEffects.h"
 #include "presentation/UserInterface.h"
 #include "world/MaterialUtilities.h"
@@ -78,6 +79,7 @@ CPlayer::CPlayer() : CEntity("CPlayer")
         SetUpAnimations();
         CreateRagdoll(this, ragdollBones, ragdollJoints, &ragdollContactExempt);
     }
+    CreateNameTag();
     SetBodyMode(BODY_REMOVED);
     CNetwork* network = CNetwork::getSingletonPtr();
     if (network && network->IsServer())
@@ -106,6 +108,9 @@ CPlayer::~CPlayer()
     ragdollJoints.clear();
     ragdollBones.clear();
     hitBox.reset();
+    if (nameTag && nameTag->isAttached())
+        nameTag->detachFromParent();
+    nameTag.reset();
 }
 
 bool CPlayer::IsViewedPlayer() const
@@ -177,6 +182,8 @@ void CPlayer::SetName(const std::string& value)
 {
     name = value;
     nameTagCaption = value;
+    if (nameTag)
+        nameTag->setCaption(value);
 }
 
 void CPlayer::OnShapeHit(const phys::ControllerShapeHit& hit)

@@ -29,6 +29,7 @@ class Skeleton;
 
 class CAccessory;
 class CArmorPack;
+class FloatingText;
 class CCigar;
 class CDecal;
 class CFlag;
@@ -172,6 +173,7 @@ public:
 
     // Presentation hooks.
     void UpdateTags(float dt);
+    void CreateNameTag();
     void ShowNameTag(bool show);
     void ShowChatIcon(bool show);
     void UpdateMiniMapDot();
@@ -223,6 +225,8 @@ public:
     float GetNameTagAlpha() const { return nameTagColour.a; }
     const Ogre::ColourValue& GetNameTagColour() const { return nameTagColour; }
     bool IsNameTagAttached() const { return nameTagAttached; }
+    // The floating name tag; null where the scene or its font is missing.
+    const FloatingText* GetNameTag() const { return nameTag.get(); }
     float GetChatIconAlpha() const { return chatIconAlpha; }
     bool HasChatIcon() const { return chatIconExists; }
     bool IsBlobShadowVisible() const { return blobShadowVisible; }
@@ -356,6 +360,7 @@ private:
     Ogre::ColourValue nameTagColour = Ogre::ColourValue(1, 1, 1, 0.75f);
     bool nameTagAttached = false;
     std::string nameTagCaption = "...";
+    boost::shared_ptr<FloatingText> nameTag;
     float chatIconAlpha = 0.0f;
     bool chatIconExists = false;
     bool blobShadowVisible = false;

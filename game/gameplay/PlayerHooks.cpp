@@ -7,6 +7,7 @@
 #include "gameplay/GameMode.h"
 #include "network/Network.h"
 #include "presentation/Decal.h"
+#include "presentation/FloatingText.h"
 #include "presentation/MiniMap.h"
 #include "presentation/OverlayElements.h"
 #include "presentation/ParticleEffects.h"
@@ -18,6 +19,9 @@
 
 #include <OgrePanelOverlayElement.h>
 #include <OgreEntity.h>
+#include <OgreFontManager.h>
+#include <OgreRenderQueue.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreStringConverter.h>
 #include <OgreSubEntity.h>
@@ -69,6 +73,8 @@ void CPlayer::SetTeam(int value)
         nameTagColour = Ogre::ColourValue(1, 0.5f, 0.5f, alpha);
     else
         nameTagColour = Ogre::ColourValue(1, 1, 1, alpha);
+    if (nameTag)
+        nameTag->setColor(nameTagColour);
     SetColor(team == BLUE ? 220 : team == RED ? 10 : color);
     RefreshMiniMapDot();
 }
@@ -83,10 +89,36 @@ void CPlayer::SetColor(int hue)
             weapon->SetTeamColor(hue);
 }
 
+namespace
+{
+// The floating name tag's font and glyph height.
+const char* const kNameTagFont = "BigFont";
+const float kNameTagCharacterHeight = 2.0f;
+}
+
+void CPlayer::CreateNameTag()
+{
+    // The tag needs the body's scene node and the font; without them only its state is kept.
+    Ogre::FontManager* fonts = Ogre::FontManager::getSingletonPtr();
+    if (!ogreEntity || !fonts || !fonts->resourceExists(kNameTagFont, Ogre::RGN_AUTODETECT))
+        return;
+    nameTag.reset(new FloatingText("NameTag-" + ogreEntity->getName(), nameTagCaption, kNameTagFont,
+                                   kNameTagCharacterHeight, nameTagColour));
+    nameTag->setTextAlignment(1, 2);
+    nameTag->setPositionOffset(Ogre::Vector3(0, height, 0));
+    // Drawn after the world.
+    if (Ogre::SceneManager* scene = GetSceneManager())
+        nameTag->setRenderQueueGroup(scene->getRenderQueue()->getDefaultQueueGroup() + 9);
+}
+
 void CPlayer::ShowNameTag(bool show)
 {
     if (show && !nameTagAttached)
+    {
         nameTagAttached = true;
+        if (nameTag && sceneNode && !nameTag->isAttached())
+            sceneNode->attachObject(nameTag.get());
+    }
     nameTagShown = show;
 }
 
@@ -116,9 +148,13 @@ void CPlayer::UpdateTags(float dt)
         {
             a = 0;
             nameTagAttached = false;
+            if (nameTag && nameTag->isAttached())
+                nameTag->detachFromParent();
         }
     }
     nameTagColour.a = a;
+    if (nameTag)
+        nameTag->setColor(nameTagColour);
     if (chatIconExists)
     {
         if (chatIconShown)

@@ -160,3 +160,13 @@ const Ogre::String& ColourCodeTextAreaFactory::getTypeName() const
 {
     return kTypeName;
 }
+
+ColourCodeTextAreaFactory* RegisterColourCodeTextAreaFactory()
+{
+    Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
+    if (!overlays)
+        return nullptr;
+    auto* factory = new ColourCodeTextAreaFactory();
+    overlays->addOverlayElementFactory(factory);
+    return factory;
+}

@@ -43,3 +43,8 @@ public:
     Ogre::OverlayElement* createOverlayElement(const Ogre::String& instanceName) override;
     const Ogre::String& getTypeName() const override;
 };
+
+// Gives the overlay manager a factory of these elements, before any overlay script is parsed.
+// The manager owns the factories it is given and deletes them after its elements. Returns the
+// factory, or null when there is no overlay manager (the dedicated server).
+ColourCodeTextAreaFactory* RegisterColourCodeTextAreaFactory();

@@ -40,9 +40,10 @@ protected:
         logs.reset(new Ogre::LogManager());
         logs->createLog("colour-codes.log", true, false, true);
         root.reset(new Ogre::Root("", "", ""));
+        ASSERT_EQ(RegisterColourCodeTextAreaFactory(), nullptr) << "registered without an overlay manager";
         overlaySystem.reset(new Ogre::OverlaySystem());
-        factory = new ColourCodeTextAreaFactory();   // the overlay manager owns it
-        Ogre::OverlayManager::getSingleton().addOverlayElementFactory(factory);
+        factory = RegisterColourCodeTextAreaFactory();   // the overlay manager owns it
+        ASSERT_NE(factory, nullptr);
     }
     void TearDown() override
     {

@@ -56,8 +56,7 @@ protected:
         root->initialise(false);
         window = root->createRenderWindow("scene text", kWidth, kHeight, false);
         overlaySystem = new Ogre::OverlaySystem();
-        // The overlay manager owns and deletes its element factories.
-        Ogre::OverlayManager::getSingleton().addOverlayElementFactory(new ColourCodeTextAreaFactory());
+        RegisterColourCodeTextAreaFactory();
         Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
         groups.addResourceLocation("/usr/share/fonts/truetype/dejavu", "FileSystem", Ogre::RGN_DEFAULT);
         groups.initialiseAllResourceGroups();
