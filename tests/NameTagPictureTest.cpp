@@ -12,6 +12,8 @@
 #include "gameplay/PlayerBot.h"
 #include "presentation/FloatingText.h"
 #include "presentation/Input.h"
+#include "presentation/RocketInterface.h"
+#include "ui/Core.h"
 
 #include <Ogre.h>
 #include <OgreRenderWindow.h>
@@ -88,6 +90,18 @@ TEST(NameTagPicture, TheBotUnderThePointerShowsItsTag)
                 game.AddBot(BLUE, SKILL_EASY);
                 game.AddBot(RED, SKILL_EASY);
                 bots = game.GetBots();
+            }
+            // The map has no light maps yet: their question is answered as Skip answers it; the
+            // team choice is closed as its Close button does (the test places the player).
+            if (ui::Context* context = game.rocketInterface ? game.rocketInterface->GetContext() : nullptr)
+            {
+                if (ui::ElementDocument* question = context->GetDocument("lightmaps"))
+                {
+                    question->Close();
+                    game.CreateLightMaps(false);
+                }
+                if (ui::ElementDocument* teams = context->GetDocument("selectteam"))
+                    teams->Close();
             }
             if (count > 20 && local)
             {
