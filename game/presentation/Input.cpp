@@ -512,7 +512,12 @@ void CInput::UpdateGrab()
     CGame& game = *Game();
     const bool grab = game.gameState == PLAY && !IsWindowOpen() && devices->HasFocus();
     if (grab != devices->IsGrabbed())
+    {
         devices->SetGrab(grab);
+        // The platform may make its devices again for the grab, losing the releases on their
+        // way: no key counts as held after it (else its next press would pass for X's repeat).
+        ReleaseKeyState();
+    }
 }
 
 bool CInput::keyPressed(const InputKeyEvent& event)

@@ -767,3 +767,30 @@ TEST_F(InputHostTest, TheConsoleHearsOfEachNewLine)
     EXPECT_NE(text.find("second <line>"), std::string::npos) << text;
 }
 }
+
+namespace
+{
+// Catches a key whose release was lost while the devices were made again for the grab: its
+// next press passed for the display's repeat, and Grave could no longer close the console.
+TEST_F(InputHostTest, AKeyReleasedWhileTheGrabChangesWorksAgain)
+{
+    PlayAsClient();
+    fake->remakeOnGrab = true;
+    Steps(1);
+    ASSERT_TRUE(fake->grabbed);
+    fake->PressKey(KeyCodes::Grave, '`');
+    Steps(1);
+    ASSERT_TRUE(IsOpen("console"));
+    fake->ReleaseKey(KeyCodes::Grave);   // lost: the console's window frees the pointer first
+    Steps(1);
+    ASSERT_FALSE(fake->grabbed);
+    fake->PressKey(KeyCodes::Grave, '`');
+    fake->ReleaseKey(KeyCodes::Grave);
+    Steps(1);
+    EXPECT_FALSE(IsOpen("console"));
+    // Nor does the lost release leave the key repeating into the documents.
+    host->UpdateAndRender();
+    Steps(60);
+    EXPECT_EQ(game->userInterface->GetChatInput(), "");
+}
+}

@@ -104,12 +104,24 @@ public:
         areaWidth = width;
         areaHeight = height;
     }
-    void SetGrab(bool on) override { grabbed = on; ++grabChanges; }
+    void SetGrab(bool on) override
+    {
+        grabbed = on;
+        ++grabChanges;
+        // The client's layer makes its devices again: what was on its way is lost.
+        if (remakeOnGrab)
+        {
+            keyEvents.clear();
+            mouseEvents.clear();
+            down.clear();
+        }
+    }
     bool IsGrabbed() const override { return grabbed; }
     bool HasFocus() const override { return focus; }
     void Release() override { released = true; }
 
     bool focus = true;
+    bool remakeOnGrab = false;
     bool released = false;
     bool grabbed = false;
     int grabChanges = 0;
