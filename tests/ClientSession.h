@@ -1,0 +1,323 @@
+// The client program on the test's virtual display, played as a person plays it: xdotool presses
+// keys and moves the mouse, the probe file (TARN_UI_PROBE) tells what the game shows, and the
+// display's picture is kept for each step.
+#pragma once
+
+#include "ChildProcess.h"
+#include "TestRunDirectory.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef TARN_CLIENT_BINARY
+#error "TARN_CLIENT_BINARY must name the client program"
+#endif
+
+typedef boost::property_tree::ptree Probe;
+
+// The probe's member at a path of names joined by "|" (names themselves hold "/"); empty text
+// when it is missing.
+inline std::string ProbeText(const Probe& probe, const std::string& path)
+{
+    const auto found = probe.get_optional<std::string>(Probe::path_type(path, '|'));
+    return found ? *found : std::string();
+}
+
+inline double ProbeNumber(const Probe& probe, const std::string& path, double otherwise = NAN)
+{
+    const auto found = probe.get_optional<double>(Probe::path_type(path, '|'));
+    return found ? *found : otherwise;
+}
+
+// The numbers of a JSON array member.
+inline std::vector<double> ProbeNumbers(const Probe& probe, const std::string& path)
+{
+    std::vector<double> numbers;
+    if (const auto array = probe.get_child_optional(Probe::path_type(path, '|')))
+        for (const auto& item : *array)
+            numbers.push_back(item.second.get_value<double>());
+    return numbers;
+}
+
+inline std::vector<std::string> ProbeTexts(const Probe& probe, const std::string& path)
+{
+    std::vector<std::string> texts;
+    if (const auto array = probe.get_child_optional(Probe::path_type(path, '|')))
+        for (const auto& item : *array)
+            texts.push_back(item.second.get_value<std::string>());
+    return texts;
+}
+
+class ClientSession
+{
+public:
+    // Starts the client in the directory with the start-up script and the probe file.
+    ClientSession(const TestRunDirectory& dir, const std::string& autoexec, const std::string& picturePrefix)
+        : dir(dir), prefix(picturePrefix)
+    {
+        std::ofstream(dir.File("python/lib/autoexec.py")) << autoexec;
+        probePath = dir.File("probe.json");
+        const std::string log = dir.File("client-output.txt");
+        setenv("TARN_UI_PROBE", probePath.c_str(), 1);
+        pid = StartProgram(TARN_CLIENT_BINARY, log);
+        unsetenv("TARN_UI_PROBE");
+        display = XOpenDisplay(nullptr);
+    }
+
+    ~ClientSession()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGTERM);
+            WaitForExit(pid, 60);
+        }
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    bool Running() const
+    {
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    // The exit status once the client ended by itself within the time; -1 otherwise.
+    int WaitForQuit(int seconds)
+    {
+        const int status = WaitForExit(pid, seconds);
+        pid = -1;
+        return status;
+    }
+
+    std::string Output() const { return ReadFile(dir.File("client-output.txt")); }
+
+    // The probe as last written; empty before the first.
+    Probe Read() const
+    {
+        Probe probe;
+        std::ifstream in(probePath);
+        if (!in.good())
+            return probe;
+        try
+        {
+            boost::property_tree::read_json(in, probe);
+        }
+        catch (const boost::property_tree::json_parser_error&)
+        {
+            probe.clear();
+        }
+        return probe;
+    }
+
+    // Polls the probe until the check holds, at most the given seconds; the last probe read is
+    // kept for the test's messages.
+    bool WaitFor(const std::function<bool(const Probe&)>& check, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+        do
+        {
+            last = Read();
+            if (!last.empty() && check(last))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end && Running());
+        return false;
+    }
+
+    // The probe's text for failure messages.
+    std::string LastProbe() const
+    {
+        std::ostringstream out;
+        boost::property_tree::write_json(out, last);
+        return out.str();
+    }
+
+    // Runs xdotool with the arguments; false when it failed.
+    static bool Xdo(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments).c_str()) == 0;
+    }
+
+    // The pointer goes to the top-left corner of the window, and the game's pointer with it: a
+    // stroke across the window and back leaves the game's pointer clamped at (0, 0).
+    void HomePointer()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            MovePointerTo(Width() - 1, Height() - 1);
+            MovePointerTo(0, 0);
+        }
+    }
+
+    // Points at a pixel of the interface, from the home corner: the game's pointer moves by the
+    // mouse's pixels over the width across and, as the input scales it, by width / height more
+    // down. Keys then go to the window, which holds the pointer.
+    void PointAt(double x, double y)
+    {
+        HomePointer();
+        MovePointerTo(int(std::lround(x)), int(std::lround(y * Height() / Width())));
+    }
+
+    // The game's pointer on the window's right edge (pointer x = 1), the mouse in the window.
+    void PointAtRightEdge(double y)
+    {
+        PointAt(400, y);
+        const int row = int(std::lround(y * Height() / Width()));
+        MovePointerTo(Width() - 1, row);
+        MovePointerTo(400, row);
+        MovePointerTo(Width() - 1, row);
+    }
+
+    // Moves the mouse by pixels from where it is, in one motion.
+    void MoveBy(int dx, int dy)
+    {
+        Xdo("mousemove_relative --sync -- " + std::to_string(dx) + " " + std::to_string(dy));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+
+    void ClickAt(double x, double y, int button = 1)
+    {
+        PointAt(x, y);
+        Xdo("click " + std::to_string(button));
+        Settle();
+    }
+
+    // The centre of a document element's box in the probe; false when it is not there.
+    bool ElementCentre(const Probe& probe, const std::string& document, const std::string& id, double& x, double& y)
+    {
+        const std::vector<double> box = ProbeNumbers(probe, "documents|" + document + "|elements|" + id + "|box");
+        if (box.size() != 4)
+            return false;
+        x = box[0] + box[2] / 2;
+        y = box[1] + box[3] / 2;
+        return true;
+    }
+
+    // Waits for the element and clicks its centre.
+    bool ClickElement(const std::string& document, const std::string& id)
+    {
+        double x = 0, y = 0;
+        if (!WaitFor([&](const Probe& p) { return ElementCentre(p, document, id, x, y) && ProbeText(p, "documents|" + document + "|elements|" + id + "|visible") == "true"; }, 20))
+            return false;
+        ClickAt(x, y);
+        return true;
+    }
+
+    // The display's picture as the step's PNG, kept under TARN_TEST_ARTIFACTS (else beside the
+    // probe); the path written, empty on failure.
+    std::string Picture(const std::string& step)
+    {
+        Settle();
+        const char* keep = std::getenv("TARN_TEST_ARTIFACTS");
+        const std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : dir.path;
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / (prefix + step + ".png")).string();
+        return WriteDisplayPicture(path) ? path : std::string();
+    }
+
+    // A few frames' time for the client to take what was sent.
+    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+
+    // The client's window on the display: its top-left corner and size in pixels (a window
+    // without a window manager is placed where the program asks, not at the corner).
+    bool LocateWindow()
+    {
+        if (windowWidth > 0)
+            return true;
+        std::string text;
+        if (FILE* pipe = popen("xdotool search --name '^Tarn$' getwindowgeometry --shell 2>/dev/null", "r"))
+        {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        int x = 0, y = 0, width = 0, height = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::sscanf(line.c_str(), "X=%d", &x);
+            std::sscanf(line.c_str(), "Y=%d", &y);
+            std::sscanf(line.c_str(), "WIDTH=%d", &width);
+            std::sscanf(line.c_str(), "HEIGHT=%d", &height);
+        }
+        if (width <= 0 || height <= 0)
+            return false;
+        windowX = x;
+        windowY = y;
+        windowWidth = width;
+        windowHeight = height;
+        return true;
+    }
+    int Width() { return LocateWindow() ? windowWidth : 800; }
+    int Height() { return LocateWindow() ? windowHeight : 600; }
+
+private:
+    // Moves the mouse to a pixel of the window.
+    void MovePointerTo(int x, int y)
+    {
+        LocateWindow();
+        Xdo("mousemove --sync " + std::to_string(windowX + x) + " " + std::to_string(windowY + y));
+        // Each stroke in a capture of its own: the game clamps after every motion it takes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+
+    bool WriteDisplayPicture(const std::string& path)
+    {
+        if (!display)
+            return false;
+        const Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, root, &attributes);
+        XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        std::vector<unsigned char> rgb(size_t(image->width) * image->height * 3);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                unsigned char* out = &rgb[(size_t(y) * image->width + x) * 3];
+                out[0] = (pixel & image->red_mask) >> 16;
+                out[1] = (pixel & image->green_mask) >> 8;
+                out[2] = pixel & image->blue_mask;
+            }
+        const int width = image->width, height = image->height;
+        XDestroyImage(image);
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        png.width = png_uint_32(width);
+        png.height = png_uint_32(height);
+        png.format = PNG_FORMAT_RGB;
+        return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    }
+
+    const TestRunDirectory& dir;
+    std::string prefix;
+    std::string probePath;
+    pid_t pid = -1;
+    Display* display = nullptr;
+    Probe last;
+    int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+};
