@@ -159,34 +159,58 @@ public:
         return std::system(("xdotool " + arguments).c_str()) == 0;
     }
 
+    // The game's pointer (the probe's "play|pointer"), or nothing before the probe has it.
+    std::vector<double> GamePointer() { return ProbeNumbers(Read(), "play|pointer"); }
+
     // The pointer goes to the top-left corner of the window, and the game's pointer with it: a
-    // stroke across the window and back leaves the game's pointer clamped at (0, 0).
+    // stroke across the window and back leaves the game's pointer clamped at (0, 0). Each stroke
+    // waits for the game to take it (the game's pointer reaches the bottom, then the top), so
+    // that no two strokes fall into one step whatever the frame rate.
     void HomePointer()
     {
+        MovePointerTo(0, 0);
         for (int i = 0; i < 2; ++i)
         {
             MovePointerTo(Width() - 1, Height() - 1);
+            WaitForPointer([](double, double y) { return y >= 1.0; });
             MovePointerTo(0, 0);
+            WaitForPointer([](double, double y) { return y <= 0.0; });
         }
     }
 
     // Points at a pixel of the interface, from the home corner: the game's pointer moves by the
     // mouse's pixels over the width across and, as the input scales it, by width / height more
-    // down. Keys then go to the window, which holds the pointer.
+    // down. A miss (a step that took two strokes) is tried again. Keys then go to the window,
+    // which holds the pointer.
     void PointAt(double x, double y)
     {
-        HomePointer();
-        MovePointerTo(int(std::lround(x)), int(std::lround(y * Height() / Width())));
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            HomePointer();
+            MovePointerTo(int(std::lround(x)), int(std::lround(y * Height() / Width())));
+            const double tx = x / Width(), ty = y / Height();
+            if (WaitForPointer([&](double px, double py) {
+                    return std::abs(px - tx) * Width() < 2.5 && std::abs(py - ty) * Height() < 2.5;
+                }))
+                return;
+        }
     }
 
-    // The game's pointer on the window's right edge (pointer x = 1), the mouse in the window.
+    // The mouse into the middle of the window, where keys then go; the game's pointer is left
+    // to the game (in play it is centred and the mouse grabbed).
+    void MouseIntoWindow() { MovePointerTo(Width() / 2, Height() / 2); }
+
+    // The game's pointer from where PointAt left it (at the same y) onto the window's right
+    // edge (pointer x = 1), the mouse in the window.
     void PointAtRightEdge(double y)
     {
-        PointAt(400, y);
         const int row = int(std::lround(y * Height() / Width()));
         MovePointerTo(Width() - 1, row);
-        MovePointerTo(400, row);
+        WaitForPointer([](double x, double) { return x > 0.9; });
+        MovePointerTo(Width() / 2, row);
+        WaitForPointer([](double x, double) { return x < 0.6; });
         MovePointerTo(Width() - 1, row);
+        WaitForPointer([](double x, double) { return x >= 1.0; });
     }
 
     // Moves the mouse by pixels from where it is, in one motion.
@@ -274,6 +298,15 @@ public:
     int Height() { return LocateWindow() ? windowHeight : 600; }
 
 private:
+    // Waits up to 3 s for the game's pointer to satisfy the check.
+    bool WaitForPointer(const std::function<bool(double, double)>& check)
+    {
+        return WaitFor([&](const Probe& p) {
+            const std::vector<double> pointer = ProbeNumbers(p, "play|pointer");
+            return pointer.size() == 2 && check(pointer[0], pointer[1]);
+        }, 3);
+    }
+
     // Moves the mouse to a pixel of the window.
     void MovePointerTo(int x, int y)
     {

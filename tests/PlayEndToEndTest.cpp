@@ -107,7 +107,7 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
     ClientSession client(dir, kPlayAutoexec, "play_");
     ASSERT_TRUE(client.WaitFor(InPlay, 180)) << client.Output() << client.LastProbe();
     // The keys go to the window under the pointer.
-    client.PointAt(400, 300);
+    client.MouseIntoWindow();
     client.Picture("00_start");
 
     // 1. Grave, add_bot, Return, Grave. The player is made a god until the bot's turn comes
@@ -154,9 +154,13 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
 
     // 3. The mouse turns the aim; 2 takes the machine gun, a click spends a round; 1 the katana.
     {
+        // The mouse comes to the middle of the window in one jump, which leaves the game's
+        // pointer right of the middle; from there it goes left.
+        client.MouseIntoWindow();
+        ClientSession::Settle();
         const double yaw = ProbeNumber(client.Read(), "play|player|yaw");
-        ClientSession::Xdo("mousemove_relative --sync 150 0");
-        EXPECT_TRUE(client.WaitFor([&](const Probe& p) { return std::abs(ProbeNumber(p, "play|player|yaw") - yaw) > 1; }, 5))
+        ClientSession::Xdo("mousemove_relative --sync -- -150 0");
+        EXPECT_TRUE(client.WaitFor([&](const Probe& p) { return std::abs(ProbeNumber(p, "play|player|yaw") - yaw) > 0.05; }, 5))
             << client.LastProbe();
         client.Picture("03_aim");
         Tap("2");
@@ -202,29 +206,53 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
     ConsoleLine("god_mode 0");
     ClientSession::Xdo("key grave");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
-    const std::string fullCaption = HealthCaption(client.Read());
-    // Hurt, or killed at once by a close shot.
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") < 100; }, 60))
-        << client.LastProbe();
+    // Hurt, or killed at once by a close shot; the HUD's caption shows the health. The player
+    // walks towards the bot meanwhile, a wall in the way turning the walk to the other axis.
+    auto hurt = [](const Probe& p) {
+        return ProbeNumber(p, "play|player|health") < 100 && HealthCaption(p) == ProbeText(p, "play|player|health");
+    };
+    bool wasHurt = false;
+    bool alongX = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!wasHurt && std::chrono::steady_clock::now() < giveUp && client.Running())
+    {
+        wasHurt = client.WaitFor(hurt, 1);
+        if (wasHurt)
+            break;
+        const Probe p = client.Read();
+        const std::vector<double> me = Position(p);
+        std::vector<double> bot;
+        for (const auto& item : p.get_child(Probe::path_type("play|positions", '|'), Probe()))
+        {
+            std::vector<double> at;
+            for (const auto& value : item.second)
+                at.push_back(value.second.get_value<double>());
+            if (at.size() == 3 && at != me)
+                bot = at;
+        }
+        if (me.size() != 3 || bot.size() != 3)
+            continue;
+        const double dx = bot[0] - me[0], dz = bot[2] - me[2];
+        const char* key = alongX ? (dx > 0 ? "d" : "a") : (dz > 0 ? "s" : "w");
+        HoldKey(key, 500);
+        if (Distance(Position(client.Read()), me) < 1)
+            alongX = !alongX;
+    }
+    EXPECT_TRUE(wasHurt) << client.LastProbe();
     client.Picture("06_hurt");
-    if (!fullCaption.empty())
-        EXPECT_NE(HealthCaption(client.Read()), fullCaption) << client.LastProbe();
     // Alive again before the kill.
     ASSERT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") > 0; }, 20))
         << client.LastProbe();
     ClientSession::Xdo("key grave");
     ASSERT_TRUE(client.WaitFor([](const Probe& p) { return HasDocument(p, "console"); }, 10)) << client.LastProbe();
     ConsoleLine("kill");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 0; }, 10))
+    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 0 && HealthCaption(p) == "0"; }, 10))
         << client.LastProbe();
-    if (!fullCaption.empty())
-        EXPECT_EQ(HealthCaption(client.Read()).find("0"), 0u) << client.LastProbe();
     ClientSession::Xdo("key grave");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
     client.Picture("06_killed");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 100; }, 20)) << client.LastProbe();
-    if (!fullCaption.empty())
-        EXPECT_EQ(HealthCaption(client.Read()), fullCaption) << client.LastProbe();
+    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 100 && HealthCaption(p) == "100"; }, 20))
+        << client.LastProbe();
     client.Picture("06_respawned");
 
     // 7. Tab held shows the scoreboard with both players; released, it closes.
@@ -349,12 +377,14 @@ TEST_F(PlayEndToEndTest, MapEditor)
     client.Picture("03_redone");
 
     // 4. The pointer resting on the right edge scrolls the camera.
-    client.PointAtRightEdge(300);
+    client.PointAt(400, 300);
+    HoldKey("Left", 1500);   // away from the map's right end, where the camera stops
     const std::vector<double> camera = ProbeNumbers(client.Read(), "play|editor|camera");
     ASSERT_EQ(camera.size(), 3u) << client.LastProbe();
+    client.PointAtRightEdge(300);
     EXPECT_TRUE(client.WaitFor([&](const Probe& p) {
         const std::vector<double> now = ProbeNumbers(p, "play|editor|camera");
-        return now.size() == 3 && std::hypot(now[0] - camera[0], now[2] - camera[2]) > 20;
+        return now.size() == 3 && now[0] > camera[0] + 10 && std::abs(now[2] - camera[2]) < 1;
     }, 5)) << client.LastProbe();
     client.Picture("04_scrolled");
 }

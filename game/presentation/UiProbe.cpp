@@ -177,18 +177,16 @@ std::string DescribePlay()
     }
     out += "]";
 
-    out += ",\n    \"players\": [";
+    // Every player's name, and its position in the same order.
+    std::string names, positions;
     if (game)
-    {
-        bool first = true;
         for (const auto& entity : game->GetEntities())
-            if (const CPlayer* other = dynamic_cast<const CPlayer*>(entity.second.get()))
+            if (CPlayer* other = dynamic_cast<CPlayer*>(entity.second.get()))
             {
-                out += (first ? "" : ", ") + UiProbe::Quote(other->name);
-                first = false;
+                names += (names.empty() ? "" : ", ") + UiProbe::Quote(other->name);
+                positions += (positions.empty() ? "" : ", ") + Vector(other->GetPosition());
             }
-    }
-    out += "]";
+    out += ",\n    \"players\": [" + names + "],\n    \"positions\": [" + positions + "]";
 
     const CWorld* world = CWorld::getSingletonPtr();
     out += ",\n    \"editor\": {\"blocks\": " + std::to_string(world ? world->GetNumBlocks() : 0) +

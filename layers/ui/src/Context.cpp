@@ -43,6 +43,8 @@ void ContextData::ReleaseClosed()
         released.swap(closing);
         for (ElementDocument* document : released)
         {
+            // What the context still remembers in it (a click that closed it, say) goes first.
+            detail::ForgetElement(document);
             document->Data().doc->ReleaseGeometry();
             document->RemoveReference();
         }

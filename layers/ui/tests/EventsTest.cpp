@@ -183,6 +183,27 @@ TEST_F(EventsTest, AListRebuiltByItsOwnClickForgetsTheClickedRow)
     EXPECT_EQ(log, (std::vector<std::string>{"click@list:bubble", "click@list:bubble", "click@list:bubble"}));
 }
 
+// Catches a clicked button remembered after its handler closed its document: once the document
+// was released, the next change of another document's tree read the freed button.
+TEST_F(EventsTest, AButtonThatClosesItsDocumentIsForgottenWithIt)
+{
+    Page();
+    ElementDocument* document = last;
+    last = nullptr;
+    Listen(document->GetElementById("inner"), "click")->action = [document](Event&) { document->Close(); };
+    document->RemoveReference();
+    context->ProcessMouseMove(50, 10, 0);
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    context->Update();   // releases the closed document
+    Show("<rml><body id=\"next\"><div id=\"list\"><button>a</button></div></body></rml>");
+    ById("list")->SetInnerRML("<button>b</button>");
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    context->Update();
+    EXPECT_EQ(log, (std::vector<std::string>{"click@inner:target"}));
+}
+
 TEST_F(EventsTest, ADocumentClosesItselfInItsOwnHandler)
 {
     Page();
