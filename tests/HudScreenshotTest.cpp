@@ -3,8 +3,8 @@
 // flag, the chat with system lines and the typing line, the console over the game, the settings
 // with the player preview and the editor with its block preview. Each is checked for the
 // colours its parts must bring.
+#include "ClientGameTest.h"
 #include "TestPicture.h"
-#include "TestRunDirectory.h"
 
 #include "app/Game.h"
 #include "gameplay/Flag.h"
@@ -17,7 +17,6 @@
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
 #include "ui/Core.h"
-#include "world/MapEditor.h"
 #include "world/World.h"
 
 #include <Ogre.h>
@@ -31,36 +30,18 @@ namespace
 {
 const int kKeyA = 30;
 
-class HudScreenshot : public ::testing::Test
+class HudScreenshot : public ClientGameTest
 {
 protected:
-    void SetUp() override
-    {
-        game.reset(new CGame());
-        ASSERT_TRUE(game->Setup(false));
-        game->shadowType = SHADOW_NONE;
-        game->SetClockSource([this] { return now += 16; });
-        ui = game->userInterface.get();
-    }
     void TearDown() override
     {
         local.reset();
-        game.reset();
+        ClientGameTest::TearDown();
     }
-
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            game->Frame();
-    }
+    // Plays the map in the mode, on the team in team games.
     void Play(int mode, const std::string& map, int team)
     {
-        game->SetGameMode(mode);
-        ASSERT_TRUE(game->SetMap(map));
-        game->SetGameState(PLAY);
-        for (int frame = 0; frame < 60 && game->IsLoading(); ++frame)
-            game->Frame();
-        ASSERT_FALSE(game->IsLoading());
+        ClientGameTest::Play(mode, map);
         if (mode != DM)
             game->ChangeTeam(team);
         Frames(5);
@@ -108,11 +89,7 @@ protected:
     static bool White(const Ogre::ColourValue& c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
     static bool Light(const Ogre::ColourValue& c) { return c.r > 0.7f && c.g > 0.7f && c.b > 0.75f; }
 
-    TestRunDirectory dir;
-    std::unique_ptr<CGame> game;
-    CUserInterface* ui = nullptr;
     boost::shared_ptr<CPlayer> local;
-    unsigned long now = 1000;
 };
 }
 
@@ -202,14 +179,7 @@ TEST_F(HudScreenshot, SettingsPlayerPreviewAtHue120)
 // object's world matrix).
 TEST_F(HudScreenshot, EditorBlockPreview)
 {
-    game->SetGameState(EDIT);
-    Frames(3);
-    std::string block;
-    for (const auto& type : game->world->GetBlockTypes())
-        if (!type.second.mesh.empty() && (block.empty() || type.first.find("crate") != std::string::npos))
-            block = type.first;
-    ASSERT_FALSE(block.empty());
-    game->mapEditor->SetSelectedBlockType(block);
+    EditWithABlock();
     Frames(30);
     ASSERT_TRUE(game->rocketInterface->IsDocumentOpen("editmode"));
     ASSERT_TRUE(game->previewBlock && game->previewBlock->GetSceneNode()->getAttachedObject(0)->isVisible());

@@ -1,15 +1,14 @@
 // HudWindowTest.cpp: the client's HUD in a real window on a virtual display - which overlays and
 // elements show by state, loading, viewed player and mode; the diagnostics and the captions the
 // frame writes; the two previews the documents show.
+#include "ClientGameTest.h"
 #include "TestPicture.h"
-#include "TestRunDirectory.h"
 
 #include "app/Game.h"
 #include "gameplay/Player.h"
 #include "presentation/OverlayElements.h"
 #include "presentation/RocketInterface.h"
 #include "presentation/UserInterface.h"
-#include "world/MapEditor.h"
 #include "world/World.h"
 
 #include <Ogre.h>
@@ -31,35 +30,9 @@ struct RenderCounter : Ogre::RenderTargetListener
     int renders = 0;
 };
 
-class HudWindow : public ::testing::Test
+class HudWindow : public ClientGameTest
 {
 protected:
-    void SetUp() override
-    {
-        game.reset(new CGame());
-        ASSERT_TRUE(game->Setup(false));
-        game->shadowType = SHADOW_NONE;
-        game->SetClockSource([this] { return now += 16; });
-        ui = game->userInterface.get();
-    }
-    void TearDown() override { game.reset(); }
-
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            game->Frame();
-    }
-    // Plays the map in the mode until its loading steps are done.
-    void Play(int mode, const std::string& map)
-    {
-        game->SetGameMode(mode);
-        ASSERT_TRUE(game->SetMap(map));
-        game->SetGameState(PLAY);
-        for (int frame = 0; frame < 60 && game->IsLoading(); ++frame)
-            game->Frame();
-        ASSERT_FALSE(game->IsLoading());
-    }
-
     static bool OverlayShown(const char* name)
     {
         const Ogre::Overlay* overlay = FindOverlay(name);
@@ -75,11 +48,6 @@ protected:
         const Ogre::OverlayElement* element = FindOverlayElement(name);
         return element ? element->getCaption().asUTF8() : "<missing>";
     }
-
-    TestRunDirectory dir;
-    std::unique_ptr<CGame> game;
-    CUserInterface* ui = nullptr;
-    unsigned long now = 1000;
 };
 
 // What the HUD shows: the two overlays and the five switched elements.
@@ -276,14 +244,7 @@ TEST_F(HudWindow, PreviewsRenderTheBlockAndThePlayer)
     player->removeListener(&counter);
 
     // The editor's block fills a good part of its picture.
-    game->SetGameState(EDIT);
-    Frames(3);
-    std::string block;
-    for (const auto& type : game->world->GetBlockTypes())
-        if (!type.second.mesh.empty() && (block.empty() || type.first.find("crate") != std::string::npos))
-            block = type.first;
-    ASSERT_FALSE(block.empty());
-    game->mapEditor->SetSelectedBlockType(block);
+    EditWithABlock();
     Frames(3);
     Ogre::TextureManager::getSingleton().getByName("BlockRttTex", Ogre::RGN_DEFAULT)->convertToImage(picture);
     covered = 0;
