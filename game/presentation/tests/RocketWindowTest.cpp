@@ -271,6 +271,44 @@ TEST(RocketWindow, EngineFramesMatchTheRasteriser)
     CompareDocumentsAt(dir, 1280, 720);
 }
 
+// Catches the interface drawn with the camera's view left by the scene drawn before it (in play
+// it went off the window, so no menu showed until an overlay had put the engine's view back).
+TEST(RocketWindow, TheSceneBeforeItLeavesNoViewBehind)
+{
+    TestRunDirectory dir;
+    std::unique_ptr<CGame> game = StartClient();
+    ASSERT_TRUE(game);
+    // A lit mesh in front of a camera away from the origin and turned, drawn before the interface.
+    Ogre::SceneNode* cameraNode = game->camera->getParentSceneNode();
+    cameraNode->setPosition(150.0f, 200.0f, 15.0f);
+    cameraNode->setOrientation(Ogre::Quaternion(Ogre::Degree(35), Ogre::Vector3::UNIT_Y) *
+                               Ogre::Quaternion(Ogre::Degree(-30), Ogre::Vector3::UNIT_X));
+    Ogre::Entity* mesh = game->sceneManager->createEntity("player.mesh");
+    Ogre::SceneNode* node = game->sceneManager->getRootSceneNode()->createChildSceneNode(
+        cameraNode->getPosition() + cameraNode->getOrientation() * Ogre::Vector3(0, 0, -60));
+    node->attachObject(mesh);
+    game->renderWindow->getViewport(0)->setVisibilityMask(0xFFFFFFFF);
+    ui::ElementDocument* document = game->rocketInterface->GetContext()->LoadDocumentFromMemory(
+        "<rml><body style=\"margin: 0; width: 100%; height: 100%; background-color: #ff00ff;\"></body></rml>");
+    ASSERT_TRUE(document);
+    document->Show();
+    document->RemoveReference();
+    for (int frame = 0; frame < 3; ++frame)
+        game->RenderFrame();
+    const std::string shot = dir.File("scene_under_interface.png");
+    game->renderWindow->writeContentsToFile(shot);
+    KeepPicture(shot, "ui_engine_over_scene.png");
+    const Ogre::Image image = LoadPicture(shot);
+    ASSERT_EQ(image.getWidth(), 800u);
+    for (const auto& at : {std::make_pair(5u, 5u), std::make_pair(400u, 300u), std::make_pair(794u, 594u)})
+    {
+        const Ogre::ColourValue c = image.getColourAt(at.first, at.second, 0);
+        EXPECT_GT(c.r, 0.95f) << at.first << "," << at.second;
+        EXPECT_LT(c.g, 0.05f) << at.first << "," << at.second;
+        EXPECT_GT(c.b, 0.95f) << at.first << "," << at.second;
+    }
+}
+
 TEST(RocketWindow, DrawnOnlyAfterTheWindowsOverlayQueue)
 {
     TestRunDirectory dir;
