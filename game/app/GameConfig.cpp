@@ -71,6 +71,8 @@ void CGame::SetDefaultUserConfig()
 {
     input->SetDefaultKeys();
     SetPlayerName("Player", false);
+    // The frame rate's overlay shows as its script declares it until told otherwise.
+    SetShowFPS(false);
 }
 
 void CGame::LoadUserConfig()
