@@ -10,8 +10,10 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
 #include "gameplay/PlayerBot.h"
+#include "presentation/ColourCodeTextArea.h"
 #include "presentation/FloatingText.h"
 #include "presentation/Input.h"
+#include "presentation/OverlayElements.h"
 #include "presentation/RocketInterface.h"
 #include "ui/Core.h"
 
@@ -59,6 +61,7 @@ TEST(NameTagPicture, TheBotUnderThePointerShowsItsTag)
     std::vector<TAG_STATE> underPointer, afterLeaving;
     std::vector<std::string> names;
     PictureStats stats;
+    float ammoTextWidth = 0, ammoPanelWidth = 0;
     {
         CGame game;
         int count = 0;
@@ -132,6 +135,13 @@ TEST(NameTagPicture, TheBotUnderThePointerShowsItsTag)
                 }
                 if (count == 60 + 3 * 20 - 1)
                 {
+                    // The ammunition panel fits its caption as drawn.
+                    if (const WeaponPtr weapon = local->GetCurrentWeapon())
+                        weapon->UpdateAmmoStatus();
+                    auto* ammo = dynamic_cast<ColourCodeTextArea*>(FindOverlayElement("AmmoStatus/Text"));
+                    ammoTextWidth = ammo ? ammo->GetTextWidth() : 0;
+                    if (Ogre::OverlayElement* panel = FindOverlayElement("AmmoStatus"))
+                        ammoPanelWidth = panel->getWidth();
                     game.renderWindow->update(false);
                     game.renderWindow->writeContentsToFile(shot);
                     shotTaken = true;
@@ -175,6 +185,8 @@ TEST(NameTagPicture, TheBotUnderThePointerShowsItsTag)
         EXPECT_EQ(s.name.rfind("NameTag-Entity-", 0), 0u) << s.name;
         EXPECT_EQ(s.colour, s.teamColour) << "bot " << i;
     }
+    EXPECT_GT(ammoTextWidth, 60.0f) << "the ammunition caption was not measured";
+    EXPECT_FLOAT_EQ(ammoPanelWidth, ammoTextWidth + 70);
     for (const TAG_STATE& s : afterLeaving)
     {
         EXPECT_FALSE(s.attachedToBody) << "a tag stays after the pointer left";

@@ -6,6 +6,7 @@
 #include "gameplay/Player.h"
 #include "gameplay/WeaponKinds.h"
 #include "network/Network.h"
+#include "presentation/ColourCodeTextArea.h"
 #include "presentation/OverlayElements.h"
 #include "presentation/Sound.h"
 
@@ -507,8 +508,11 @@ void CWeapon::UpdateAmmoStatus()
         text->setCaption(ByteCaption(shownAmmoStatus));
         if (Ogre::OverlayElement* panel = FindOverlayElement("AmmoStatus"))
         {
-            // The caption's width is measured by the coloured text area once it is drawn.
-            const float width = text->getWidth() + 70;
+            // The panel fits the caption as the coloured text area lays it out; before the
+            // first frame (no viewport size yet) the text's own width stands in.
+            const auto* coloured = dynamic_cast<const ColourCodeTextArea*>(text);
+            const float captionWidth = coloured ? coloured->GetTextWidth() : 0.0f;
+            const float width = (captionWidth > 0 ? captionWidth : text->getWidth()) + 70;
             panel->setWidth(width);
             panel->setLeft(-(width + 15));
         }
