@@ -217,6 +217,10 @@ TEST_F(MenuDocumentsTest, EveryDocumentLoadsAtBothSizesWithItsIds)
                 EXPECT_LE(left + element->GetOffsetWidth(), (float)size.x) << id;
                 EXPECT_LE(top + element->GetOffsetHeight(), (float)size.y) << id;
             }
+            // Entries of another state take no room: the main menu before a game.
+            if (std::string(c.file) == "main_menu.rml")
+                for (const char* id : {"resume", "team", "bots", "gamemode", "map", "testmap", "leave"})
+                    EXPECT_EQ(document->GetElementById(id)->GetOffsetHeight(), 0) << id;
             const std::vector<std::string> opened = TakeCalls();
             EXPECT_EQ(Has(opened, "CRocketInterface.IncrementNumWindows()"), c.counted) << Join(opened);
             document->Close();
