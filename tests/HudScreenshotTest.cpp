@@ -192,3 +192,23 @@ TEST_F(HudScreenshot, EditorBlockPreview)
     });
     EXPECT_GT(lit, 2000u) << "the block preview is nearly empty";
 }
+
+// Catches a scoreboard that does not draw over a capture-the-flag game with bots: both teams'
+// tables with their rows.
+TEST_F(HudScreenshot, ScoreBoardInCaptureTheFlagWithBots)
+{
+    Play(CTF, "ctf-classic", BLUE);
+    for (const int team : {RED, RED, BLUE})
+        ASSERT_TRUE(game->AddBot(team, SKILL_MEDIUM));
+    Arm(MACHINE_GUN, 100, 0);
+    game->rocketInterface->ShowScoreBoard(true);
+    Frames(60);
+    ASSERT_TRUE(game->rocketInterface->IsScoreBoardShown());
+    ASSERT_TRUE(game->rocketInterface->IsDocumentOpen("scoreboard"));
+    const Ogre::Image image = Shot("scoreboard_ctf.png");
+    EXPECT_GT(Count(image, 0.05f, 0.1f, 0.95f, 0.9f, Red), 100u) << "no red team's names";
+    EXPECT_GT(Count(image, 0.05f, 0.1f, 0.95f, 0.9f, Blue), 100u) << "no blue team's names";
+    game->rocketInterface->ShowScoreBoard(false);
+    Frames(2);
+    EXPECT_FALSE(game->rocketInterface->IsDocumentOpen("scoreboard"));
+}
