@@ -2,6 +2,7 @@
 // map's walk links and the bots' aim markers shown, seen from a free camera over the whole arena,
 // drawn in a real window on a virtual display after 20 s of simulated time and when a bot first
 // carries a flag. Both are kept as artefacts.
+#include "PictureWindows.h"
 #include "TestPicture.h"
 #include "TestRunDirectory.h"
 
@@ -57,6 +58,8 @@ TEST(BotPicture, SixBotsInCaptureTheFlagOnTheLargestMap)
                 loaded = game.SetMap("ctf-rumble");
                 game.SetGameState(PLAY);
             }
+            if (count >= 20)
+                CloseQuestionWindows(game);
             if (count == 20)
             {
                 // Watch as a spectator from above the middle of the arena.

@@ -2,6 +2,7 @@
 // player, drawn in a real window on a virtual display. The pointer passes over each bot in
 // turn: the bot under it shows its floating name tag in its team's colour, the tags it left
 // fade and are detached a second later. The picture with the tags over the bots is kept.
+#include "PictureWindows.h"
 #include "TestPicture.h"
 #include "TestRunDirectory.h"
 
@@ -94,18 +95,7 @@ TEST(NameTagPicture, TheBotUnderThePointerShowsItsTag)
                 game.AddBot(RED, SKILL_EASY);
                 bots = game.GetBots();
             }
-            // The map has no light maps yet: their question is answered as Skip answers it; the
-            // team choice is closed as its Close button does (the test places the player).
-            if (ui::Context* context = game.rocketInterface ? game.rocketInterface->GetContext() : nullptr)
-            {
-                if (ui::ElementDocument* question = context->GetDocument("lightmaps"))
-                {
-                    question->Close();
-                    game.CreateLightMaps(false);
-                }
-                if (ui::ElementDocument* teams = context->GetDocument("selectteam"))
-                    teams->Close();
-            }
+            CloseQuestionWindows(game);
             if (count > 20 && local)
             {
                 // The bots stand around the player, alive and unhurt.
