@@ -15,8 +15,6 @@
 #include "presentation/FloatingText.h"
 #include "presentation/Input.h"
 #include "presentation/OverlayElements.h"
-#include "presentation/RocketInterface.h"
-#include "ui/Core.h"
 
 #include <Ogre.h>
 #include <OgreRenderWindow.h>
