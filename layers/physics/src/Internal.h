@@ -89,6 +89,8 @@ struct SceneData
     std::vector<TriangleMesh*> pendingMeshes;  // released during dispatch, after their actors
     std::vector<Cloth*> cloths;                // stepped in creation order
     bool dispatching = false;
+    // A step moved bodies after the broadphase last saw them; placing an actor refreshes its own.
+    bool boundsStale = false;
     mutable std::map<std::string, int> statisticMaxima;  // highest value of each statistic so far
 
     std::vector<TriggerEvent> triggerEvents;

@@ -974,9 +974,18 @@ void Scene::Simulate(float dt)
     d.contactEvents.clear();
     if (!(dt > 0))
     {
-        // Queries only: bounds and pairs after actors were placed, no time passes.
-        d.world->updateAabbs();
-        d.world->computeOverlappingPairs();
+        // Queries only, no time passes: the bounds of what the last step moved. Walking
+        // Bullet's list of every object instead costs a map's thousands of static blocks.
+        if (d.boundsStale)
+        {
+            for (auto& entry : d.movingActors)
+            {
+                ActorData* a = entry.second->data;
+                if (a->inWorld && a->body->isActive())
+                    d.world->updateSingleAabb(a->body);
+            }
+            d.boundsStale = false;
+        }
         return;
     }
     for (auto& entry : d.movingActors)
@@ -988,6 +997,7 @@ void Scene::Simulate(float dt)
     d.ApplyDistanceJoints(dt);
     d.ApplyJointSprings(dt);
     d.world->stepSimulation(dt, 0);
+    d.boundsStale = true;
     const btScalar maxW = d.desc.maxAngularVelocity;
     for (auto& entry : d.movingActors)
     {
@@ -1225,9 +1235,18 @@ void Actor::SetGlobalPose(const Pose& pose)
 
 void Actor::SetGlobalPosition(const Vec3& p)
 {
-    Pose pose = GetGlobalPose();
-    pose.position = p;
-    SetGlobalPose(pose);
+    if (!p.IsFinite())
+        return;
+    // What SetGlobalPose does with the orientation kept as it is: no round trip through a
+    // quaternion, no new inertia tensor. Rewinding hit shapes for a shot moves dozens of them.
+    btRigidBody& body = *data->body;
+    btTransform t = body.getWorldTransform();
+    t.setOrigin(t.getBasis() * (data->local.getBasis().transpose() * data->local.getOrigin()) + ToBt(p));
+    body.setInterpolationLinearVelocity(body.getLinearVelocity());
+    body.setInterpolationAngularVelocity(body.getAngularVelocity());
+    body.setWorldTransform(t);
+    body.setInterpolationWorldTransform(t);
+    data->scene->UpdateAabb(*data);
 }
 
 void Actor::SetGlobalOrientation(const Quat& q)

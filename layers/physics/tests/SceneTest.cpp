@@ -115,6 +115,67 @@ TEST_F(EventScene, ZeroStepOnlyRefreshesQueries)
     EXPECT_EQ(ball, scene.RaycastClosestShape(Vec3(50, 20, 0), Vec3(0, -1, 0), ALL_SHAPES, hit));
 }
 
+// A body knocked away within a step ends outside the bounds the broadphase gave it for that
+// step (they cover where it was and where it was heading); Simulate(0) brings them to it.
+TEST_F(EventScene, ZeroStepRefreshesBoundsOfSteppedBodies)
+{
+    Actor* struck = AddDynamicSphere(scene, Vec3(0, 5, 0), 0.25f, 8);
+    Actor* striker = AddDynamicSphere(scene, Vec3(-0.5f, 5, 0), 0.25f, 8);
+    for (Actor* a : {struck, striker})
+        a->SetGravityEnabled(false);
+    striker->SetLinearVelocity(Vec3(400, 0, 0));
+    scene.Simulate(DT);
+    scene.Simulate(0);
+    const Vec3 at = struck->GetGlobalPosition();
+    ASSERT_GT(at.x, 1.0f);
+    RaycastHit hit;
+    EXPECT_EQ(struck, scene.RaycastClosestShape(Vec3(at.x, 20, 0), Vec3(0, -1, 0), ALL_SHAPES, hit));
+    EXPECT_NEAR(5.25f, hit.point.y, 0.01f);
+    // A second zero step changes nothing.
+    scene.Simulate(0);
+    EXPECT_EQ(struck, scene.RaycastClosestShape(Vec3(at.x, 20, 0), Vec3(0, -1, 0), ALL_SHAPES, hit));
+}
+
+// Moving an actor keeps its orientation exactly, however often, and puts an offset shape where
+// the actor's frame carries it; bodies and kinematic actors alike.
+TEST(SceneActors, SetGlobalPositionKeepsOrientation)
+{
+    for (bool kinematic : {false, true})
+    {
+        Scene scene;
+        ActorDesc desc;
+        desc.shape.type = SHAPE_BOX;
+        desc.shape.halfExtents = Vec3(1, 0.5f, 2);
+        desc.shape.local.position = Vec3(0, 0, 3);
+        desc.shape.local.orientation = Quat(0.9238795f, 0, 0.3826834f, 0);   // 45 degrees about Y
+        desc.pose.orientation = Quat(0.7071068f, 0.7071068f, 0, 0);            // 90 degrees about X
+        desc.density = 1;
+        desc.kinematic = kinematic;
+        desc.gravity = false;
+        Actor* box = scene.CreateActor(desc);
+        ASSERT_NE(nullptr, box);
+        const Quat before = box->GetGlobalOrientation();
+        for (int i = 0; i < 1000; ++i)
+            box->SetGlobalPosition(Vec3(float(i % 7), 1.5f * float(i % 3), -float(i % 5)));
+        box->SetGlobalPosition(Vec3(10, 20, 30));
+        const Pose pose = box->GetGlobalPose();
+        EXPECT_NEAR(10, pose.position.x, 1e-4f);
+        EXPECT_NEAR(20, pose.position.y, 1e-4f);
+        EXPECT_NEAR(30, pose.position.z, 1e-4f);
+        const Quat after = box->GetGlobalOrientation();
+        EXPECT_FLOAT_EQ(before.w, after.w);
+        EXPECT_FLOAT_EQ(before.x, after.x);
+        EXPECT_FLOAT_EQ(before.y, after.y);
+        EXPECT_FLOAT_EQ(before.z, after.z);
+        // The shape sits 3 units along the actor's Z, which the X quarter turn points down -Y:
+        // centred at (10, 17, 30), its top at most 2.2 above the centre.
+        RaycastHit hit;
+        EXPECT_EQ(box, scene.RaycastClosestShape(Vec3(10, 40, 30), Vec3(0, -1, 0), ALL_SHAPES, hit));
+        EXPECT_GT(hit.point.y, 17.5f) << kinematic;
+        EXPECT_LT(hit.point.y, 19.3f) << kinematic;
+    }
+}
+
 // An actor released during dispatch stays readable as released until the dispatch ends.
 TEST_F(EventScene, ReleaseDuringDispatchIsDeferred)
 {
