@@ -34,9 +34,14 @@ struct CapsuleSweep : public btCollisionWorld::ConvexResultCallback
     btScalar length;
     SweepHit best;
 
+    // The swept capsule at its start: centre, radius, cylinder height.
+    btVector3 from;
+    btScalar radius, height;
+
     CapsuleSweep(const SceneData& scene, const ActorData* self, uint32_t groups, const GroupsMask* mask,
-                 const btVector3& dir, btScalar length)
-        : scene(scene), self(self), groups(groups), mask(mask), dir(dir), length(length)
+                 const btVector3& dir, btScalar length, const btVector3& from, btScalar radius, btScalar height)
+        : scene(scene), self(self), groups(groups), mask(mask), dir(dir), length(length), from(from),
+          radius(radius), height(height)
     {
     }
 
@@ -47,7 +52,27 @@ struct CapsuleSweep : public btCollisionWorld::ConvexResultCallback
             return false;
         if (!(groups & (1u << a->group)))
             return false;
-        return !(mask && mask->Shares(a->mask));
+        if (mask && mask->Shares(a->mask))
+            return false;
+        return !(a->controller && LeavingController(*a->controller, a->body->getWorldTransform().getOrigin()));
+    }
+
+    // Another controller the capsule starts inside and moves away from (or exactly shares a
+    // place with): the hit would be dropped as a surface the motion leaves, so it is left out
+    // before Bullet's penetration solver spends its time on it. Crowds at a spawn point would
+    // otherwise cost a penetration solve per neighbour per sweep.
+    bool LeavingController(const Controller& other, const btVector3& centre) const
+    {
+        const btVector3 d = from - centre;
+        const btScalar across = std::sqrt(d.x() * d.x() + d.z() * d.z());
+        const btScalar gap = std::max(std::fabs(d.y()) - (height + other.GetHeight()) * btScalar(0.5), btScalar(0));
+        const btScalar reach = radius + other.GetRadius();
+        if (across * across + gap * gap >= reach * reach * btScalar(0.9))
+            return false;
+        btVector3 n(d.x(), d.y() < 0 ? -gap : gap, d.z());
+        if (n.length2() < btScalar(1e-12))
+            return true;
+        return n.normalized().dot(dir) >= btScalar(-1e-4);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
@@ -198,7 +223,8 @@ bool Controller::SlidePass(const Vec3& disp, uint32_t groups, float minDistance,
             break;
         btVector3 dir = remaining / len;
         btScalar sweepLength = len + skin;
-        CapsuleSweep sweep(d, actor ? actor->data : nullptr, groups, mask, dir, sweepLength);
+        CapsuleSweep sweep(d, actor ? actor->data : nullptr, groups, mask, dir, sweepLength, pos, desc.radius,
+                           desc.height);
         btTransform start(btQuaternion::getIdentity(), pos);
         btTransform end(btQuaternion::getIdentity(), pos + dir * sweepLength);
         d.world->convexSweepTest(&capsule, start, end, sweep, 0);

@@ -137,6 +137,32 @@ TEST_F(ControllerScene, ControllersBlockEachOther)
     EXPECT_NEAR(a->GetPosition().x, 12.9f, 0.2f);
 }
 
+// Controllers started inside one another: moving into the other stops at once, moving away is
+// free, and those sharing one spot (a crowd at a spawn point) walk apart in any direction.
+TEST_F(ControllerScene, OverlappingControllersMoveApart)
+{
+    Controller* a = scene.CreateController(PlayerCapsule(Vec3(0, STAND_Y, 0)));
+    scene.CreateController(PlayerCapsule(Vec3(2, STAND_Y, 0)));
+    a->Move(Vec3(3, 0, 0), WALK_GROUPS);
+    EXPECT_NEAR(0.0f, a->GetPosition().x, 0.01f);
+    a->Move(Vec3(-5, 0, 0), WALK_GROUPS);
+    EXPECT_NEAR(-5.0f, a->GetPosition().x, 0.01f);
+
+    const Vec3 spot(30, STAND_Y, 30);
+    const Vec3 ways[] = {Vec3(6, 0, 0), Vec3(0, 0, -6), Vec3(-4, 0, 4), Vec3(0, 0, 0)};
+    std::vector<Controller*> crowd;
+    for (size_t i = 0; i < 4; ++i)
+        crowd.push_back(scene.CreateController(PlayerCapsule(spot)));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        crowd[i]->Move(ways[i], WALK_GROUPS);
+        const Vec3 p = crowd[i]->GetPosition();
+        EXPECT_NEAR(spot.x + ways[i].x, p.x, 0.01f) << i;
+        EXPECT_NEAR(spot.z + ways[i].z, p.z, 0.01f) << i;
+        EXPECT_NEAR(STAND_Y, p.y, 0.01f) << i;
+    }
+}
+
 // Starting inside a shape, the controller can still move out.
 TEST_F(ControllerScene, MovesOutOfInitialOverlap)
 {
