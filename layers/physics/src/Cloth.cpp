@@ -1,10 +1,10 @@
-// Cloth on Bullet's soft-body solver, stepped on its own: the rigid world keeps its stepping, and
-// the cloth's collisions go through the scene's queries, so groups and masks rule them as well.
+// Cloth with its own position-based solver, stepped after the rigid world: the world keeps its
+// stepping, and the cloth's collisions go through the scene's queries, so groups and masks rule
+// them as well.
 #include "Internal.h"
 
-#include <BulletSoftBody/btSoftBody.h>
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -15,8 +15,21 @@ struct ClothData
 {
     SceneData* scene = nullptr;
     Cloth* owner = nullptr;
-    btSoftBodyWorldInfo info;                        // Bullet's own forces stay unused
-    btSoftBody* body = nullptr;
+    // The particles: positions, positions before the step, velocities, unit normals, 1/mass
+    // (0 while pinned).
+    std::vector<btVector3> x, q, v, n;
+    std::vector<btScalar> im;
+    // A distance constraint; `shareA` and `shareB` are each end's part of the correction:
+    // stiffness x its 1/mass over the sum of both (0 and 0 between two pinned particles).
+    struct Link
+    {
+        int a, b;
+        btScalar stiffness, restSquared, shareA, shareB;
+    };
+    std::vector<Link> links;
+    std::vector<std::array<int, 3>> faces;
+    int passes = 1;
+    btScalar damping = 0;
     int group = 0;
     btScalar thickness = 0;
     Vec3 wind;
@@ -39,7 +52,11 @@ struct ClothData
     // The transform of the actor's one shape in the world.
     static const btTransform& ShapePose(const Actor* actor) { return actor->data->body->getWorldTransform(); }
     static const ActorData& Of(const Actor* actor) { return *actor->data; }
+    int Count() const { return int(x.size()); }
     void Step(float dt);
+    void UpdateLinkWeights();
+    void SolveLinks();
+    void UpdateNormals();
     void PinToAnchors();
     void ApplyTethers();
     void Collide(btScalar floorFrom);
@@ -115,25 +132,74 @@ bool PushOut(const ActorData& a, const btVector3& p, btScalar margin, btVector3&
 }
 
 // Moves a particle out of a body and takes away its velocity into the body.
-void ResolveAgainst(const ActorData& a, btSoftBody::Node& n, btScalar margin)
+void ResolveAgainst(const ActorData& a, btVector3& x, btVector3& v, btScalar margin)
 {
     const btTransform& pose = a.body->getWorldTransform();
-    btVector3 local = pose.invXform(n.m_x);
+    btVector3 local = pose.invXform(x);
     btVector3 outside;
     if (!PushOut(a, local, margin, outside))
         return;
     btVector3 moved = pose(outside);
-    btVector3 normal = moved - n.m_x;
-    n.m_x = moved;
+    btVector3 normal = moved - x;
+    x = moved;
     btScalar len = normal.length();
     if (len > btScalar(1e-6))
     {
         normal /= len;
-        btScalar into = n.m_v.dot(normal);
+        btScalar into = v.dot(normal);
         if (into < 0)
-            n.m_v -= normal * into;
+            v -= normal * into;
     }
 }
+}
+
+void ClothData::UpdateLinkWeights()
+{
+    for (Link& l : links)
+    {
+        const btScalar sum = im[size_t(l.a)] + im[size_t(l.b)];
+        l.shareA = sum > 0 ? l.stiffness * im[size_t(l.a)] / sum : 0;
+        l.shareB = sum > 0 ? l.stiffness * im[size_t(l.b)] / sum : 0;
+    }
+}
+
+// One pass over the links in order, each moving its two particles toward its rest length by
+// their shares. The correction d (r^2 - |d|^2) / (r^2 + |d|^2) is the projection's first-order
+// form, needing no square root.
+void ClothData::SolveLinks()
+{
+    for (const Link& l : links)
+    {
+        btVector3& a = x[size_t(l.a)];
+        btVector3& b = x[size_t(l.b)];
+        const btVector3 d = b - a;
+        const btScalar len2 = d.length2();
+        const btScalar sum = l.restSquared + len2;
+        if (!(sum > SIMD_EPSILON))
+            continue;
+        const btVector3 k = d * ((l.restSquared - len2) / sum);
+        a -= k * l.shareA;
+        b += k * l.shareB;
+    }
+}
+
+// Each particle's normal: the area-weighted mean of its triangles' normals.
+void ClothData::UpdateNormals()
+{
+    for (btVector3& normal : n)
+        normal.setZero();
+    for (const auto& f : faces)
+    {
+        const btVector3 c = (x[size_t(f[1])] - x[size_t(f[0])]).cross(x[size_t(f[2])] - x[size_t(f[0])]);
+        for (int k : f)
+            n[size_t(k)] += c;
+    }
+    for (btVector3& normal : n)
+    {
+        const btScalar len = normal.length();
+        if (len > SIMD_EPSILON)
+            normal /= len;
+    }
 }
 
 void ClothData::PinToAnchors()
@@ -143,10 +209,10 @@ void ClothData::PinToAnchors()
     const btTransform& pose = ShapePose(attached);
     for (const auto& anchor : anchors)
     {
-        btSoftBody::Node& n = body->m_nodes[anchor.first];
-        n.m_x = pose(anchor.second);
-        n.m_q = n.m_x;
-        n.m_v.setZero();
+        const size_t i = size_t(anchor.first);
+        x[i] = pose(anchor.second);
+        q[i] = x[i];
+        v[i].setZero();
     }
 }
 
@@ -156,28 +222,28 @@ void ClothData::ApplyTethers()
 {
     for (const Tether& t : tethers)
     {
-        btSoftBody::Node& n = body->m_nodes[t.particle];
-        const btVector3 d = n.m_x - body->m_nodes[t.anchor].m_x;
+        btVector3& p = x[size_t(t.particle)];
+        btVector3& u = v[size_t(t.particle)];
+        const btVector3 d = p - x[size_t(t.anchor)];
         const btScalar len = d.length();
         if (len <= t.length || !(len > 0))
             continue;
         const btVector3 dir = d / len;
-        n.m_x -= dir * (len - t.length);
-        const btScalar out = n.m_v.dot(dir);
+        p -= dir * (len - t.length);
+        const btScalar out = u.dot(dir);
         if (out > 0)
-            n.m_v -= dir * out;
+            u -= dir * out;
     }
 }
 
 void ClothData::Collide(btScalar floorFrom)
 {
-    btAlignedObjectArray<btSoftBody::Node>& nodes = body->m_nodes;
-    const int count = nodes.size();
-    btVector3 lo = nodes[0].m_x, hi = nodes[0].m_x;
+    const int count = Count();
+    btVector3 lo = x[0], hi = x[0];
     for (int i = 1; i < count; ++i)
     {
-        lo.setMin(nodes[i].m_x);
-        hi.setMax(nodes[i].m_x);
+        lo.setMin(x[size_t(i)]);
+        hi.setMax(x[size_t(i)]);
     }
 
     // The groups the cloth meets, by the scene's table.
@@ -190,9 +256,9 @@ void ClothData::Collide(btScalar floorFrom)
     if (attached)
     {
         const ActorData& a = Of(attached);
-        for (int i = 0; i < count; ++i)
-            if (!pinned[size_t(i)])
-                ResolveAgainst(a, nodes[i], 0);
+        for (size_t i = 0; i < size_t(count); ++i)
+            if (!pinned[i])
+                ResolveAgainst(a, x[i], v[i], 0);
     }
 
     // Bodies nearby, such as players walking through the banner.
@@ -205,9 +271,9 @@ void ClothData::Collide(btScalar floorFrom)
         if (near[k] == attached)
             continue;
         const ActorData& a = Of(near[k]);
-        for (int i = 0; i < count; ++i)
-            if (!pinned[size_t(i)])
-                ResolveAgainst(a, nodes[i], thickness);
+        for (size_t i = 0; i < size_t(count); ++i)
+            if (!pinned[i])
+                ResolveAgainst(a, x[i], v[i], thickness);
     }
 
     // The floor last, so nothing pushes a particle through it: one ray straight down under the
@@ -220,17 +286,17 @@ void ClothData::Collide(btScalar floorFrom)
     if (scene->owner->RaycastClosestShape(origin, Vec3(0, -1, 0), STATIC_SHAPES, hit, groups, float(reach)))
     {
         const btScalar floor = hit.point.y + thickness;
-        for (int i = 0; i < count; ++i)
+        for (size_t i = 0; i < size_t(count); ++i)
         {
-            btSoftBody::Node& n = nodes[i];
-            if (pinned[size_t(i)] || n.m_x.y() >= floor)
+            if (pinned[i] || x[i].y() >= floor)
                 continue;
-            n.m_x.setY(floor);
-            if (n.m_v.y() < 0)
-                n.m_v.setY(0);
+            x[i].setY(floor);
+            btVector3& u = v[i];
+            if (u.y() < 0)
+                u.setY(0);
             // Ground friction: a cloth lying down comes to rest.
-            n.m_v.setX(n.m_v.x() * btScalar(0.8));
-            n.m_v.setZ(n.m_v.z() * btScalar(0.8));
+            u.setX(u.x() * btScalar(0.8));
+            u.setZ(u.z() * btScalar(0.8));
         }
     }
 }
@@ -252,37 +318,36 @@ void ClothData::Step(float dt)
         return;
 
     PinToAnchors();
-    // Gravity and the wind's part along each normal move the free particles; the solver then
-    // holds the links from where every particle was.
-    btAlignedObjectArray<btSoftBody::Node>& nodes = body->m_nodes;
-    const int count = nodes.size();
-    btScalar lowest = nodes[0].m_x.y();
+    // Gravity and the wind's part along each normal move the free particles; the links then
+    // pull them together, and the velocities follow from how far each particle went.
+    const size_t count = size_t(Count());
+    btScalar lowest = x[0].y();
     const btVector3 wind = ToBt(this->wind), gravity = ToBt(scene->desc.gravity);
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        btSoftBody::Node& n = nodes[i];
-        lowest = std::min(lowest, n.m_x.y());
-        n.m_q = n.m_x;
-        if (n.m_im > 0)
+        lowest = std::min(lowest, x[i].y());
+        q[i] = x[i];
+        if (im[i] > 0)
         {
-            n.m_v += (gravity + n.m_n * n.m_n.dot(wind)) * dt;
-            n.m_x += n.m_v * dt;
+            v[i] += (gravity + n[i] * n[i].dot(wind)) * dt;
+            x[i] += v[i] * dt;
         }
     }
-    btSoftBody::SolverState& state = body->m_sst;
-    state.sdt = dt;
-    state.isdt = 1 / dt;
-    body->solveConstraints();
+    for (int pass = 0; pass < passes; ++pass)
+        SolveLinks();
+    const btScalar keep = (1 - damping) / dt;
+    for (size_t i = 0; i < count; ++i)
+        v[i] = (x[i] - q[i]) * keep;
     ApplyTethers();
     Collide(lowest);
     PinToAnchors();
-    body->updateNormals();
+    UpdateNormals();
 
     // Settling: every particle slow for the whole wake counter.
     const btScalar sleepSpeed = scene->desc.sleepLinearVelocity;
     bool slow = true;
-    for (int i = 0; i < count && slow; ++i)
-        slow = nodes[i].m_v.length2() < sleepSpeed * sleepSpeed;
+    for (size_t i = 0; i < count && slow; ++i)
+        slow = v[i].length2() < sleepSpeed * sleepSpeed;
     if (!slow)
     {
         wakeCounter = std::max(wakeCounter, DEFAULT_WAKE);
@@ -293,8 +358,8 @@ void ClothData::Step(float dt)
     {
         asleep = true;
         wakeCounter = 0;
-        for (int i = 0; i < count; ++i)
-            nodes[i].m_v.setZero();
+        for (btVector3& u : v)
+            u.setZero();
     }
 }
 
@@ -304,13 +369,13 @@ void ClothData::Detach()
         return;
     for (const auto& anchor : anchors)
     {
-        body->m_nodes[anchor.first].m_im = freeInverseMass[size_t(anchor.first)];
+        im[size_t(anchor.first)] = freeInverseMass[size_t(anchor.first)];
         pinned[size_t(anchor.first)] = 0;
     }
     anchors.clear();
     tethers.clear();
     attached = nullptr;
-    body->updateLinkConstants();
+    UpdateLinkWeights();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,11 +400,10 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
     c->scene = data.get();
     c->group = std::max(0, std::min(MAX_GROUPS - 1, desc.group));
     c->thickness = std::isfinite(desc.thickness) ? std::max(0.0f, desc.thickness) : 0.0f;
-    c->info.m_gravity = btVector3(0, 0, 0);
-    c->info.air_density = 0;
 
     const btTransform pose(NormalisedRotation(desc.globalPose.orientation), ToBt(desc.globalPose.position));
-    std::vector<btVector3> x(count);
+    std::vector<btVector3>& x = c->x;
+    x.resize(count);
     for (size_t i = 0; i < count; ++i)
         x[i] = pose(ToBt(desc.points[i]));
     // Mass from the area: each triangle gives a third of its mass to each of its corners.
@@ -354,15 +418,15 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
             mass[tri[k]] += a * desc.density / 3;
     }
     const btScalar fallback = btScalar(area > 0 ? area * desc.density / count : desc.density);
-    for (btScalar& m : mass)
-        if (!(m > 0))
-            m = fallback;
+    c->im.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        c->im[i] = 1 / (mass[i] > 0 ? mass[i] : fallback);
 
-    btSoftBody* body = new btSoftBody(&c->info, int(count), x.data(), mass.data());
-    c->body = body;
     auto clampUnit = [](float k) { return std::isfinite(k) ? std::max(0.01f, std::min(1.0f, k)) : 1.0f; };
-    btSoftBody::Material* stretch = body->m_materials[0];
-    stretch->m_kLST = clampUnit(desc.stretchingStiffness);
+    auto addLink = [c, &x](uint32_t a, uint32_t b, btScalar stiffness) {
+        c->links.push_back(ClothData::Link{int(a), int(b), stiffness, (x[b] - x[a]).length2(), 0, 0});
+    };
+    const btScalar stretch = clampUnit(desc.stretchingStiffness);
     std::set<std::pair<uint32_t, uint32_t>> edges;
     for (size_t t = 0; t < triangles; ++t)
     {
@@ -373,18 +437,15 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
         {
             uint32_t a = tri[k], b = tri[(k + 1) % 3];
             if (edges.insert(std::make_pair(std::min(a, b), std::max(a, b))).second)
-                body->appendLink(int(a), int(b), stretch, false);
+                addLink(a, b, stretch);
         }
-        body->appendFace(int(tri[0]), int(tri[1]), int(tri[2]), stretch);
+        c->faces.push_back({int(tri[0]), int(tri[1]), int(tri[2])});
     }
     if (desc.bending && desc.bendingStiffness > 0)
     {
         // Bending links span two edges that continue each other in a straight line: over two
         // cells along the rows, the columns and the diagonals of a grid.
-        btSoftBody::Material* bend = body->appendMaterial();
-        bend->m_kLST = clampUnit(desc.bendingStiffness);
-        bend->m_kAST = 1;
-        bend->m_kVST = 1;
+        const btScalar bend = clampUnit(desc.bendingStiffness);
         std::vector<std::vector<uint32_t>> neighbours(count);
         for (const auto& e : edges)
         {
@@ -404,32 +465,41 @@ Cloth* Scene::CreateCloth(const ClothDesc& desc)
                         continue;
                     const uint32_t u = std::min(around[i], around[j]), v = std::max(around[i], around[j]);
                     if (edges.count(std::make_pair(u, v)) == 0 && spans.insert(std::make_pair(u, v)).second)
-                    {
-                        body->appendLink(int(u), int(v), bend, false);
-                        body->m_links[body->m_links.size() - 1].m_bbending = 1;
-                    }
+                        addLink(u, v, bend);
                 }
         }
     }
-    btSoftBody::Config& cfg = body->m_cfg;
-    cfg.kDP = std::isfinite(desc.damping) ? std::max(0.0f, std::min(1.0f, desc.damping)) : 0.0f;
-    cfg.piterations = std::max(1, std::min(50, desc.solverIterations));
-    cfg.viterations = 0;
-    cfg.diterations = 0;
-    cfg.citerations = 0;
-    cfg.collisions = 0;
-    cfg.m_vsequence.clear();
-    cfg.m_psequence.clear();
-    cfg.m_psequence.push_back(btSoftBody::ePSolver::Linear);
-    cfg.m_dsequence.clear();
-    // Rest lengths and solver constants from the points as given, once.
-    body->updateConstants();
-    body->m_bUpdateRtCst = false;
-    body->updateNormals();
-
-    c->freeInverseMass.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        c->freeInverseMass[i] = body->m_nodes[int(i)].m_im;
+    // Links that share no particle commute, so any order that keeps each particle's links in
+    // their order gives the same cloth. Ranked by how deep each one sits in those chains, the
+    // links of one rank share no particle: the processor overlaps them instead of waiting on
+    // every position just written.
+    {
+        std::vector<int> depth(count, 0), rank;
+        rank.reserve(c->links.size());
+        for (const ClothData::Link& l : c->links)
+        {
+            const int r = std::max(depth[size_t(l.a)], depth[size_t(l.b)]) + 1;
+            depth[size_t(l.a)] = depth[size_t(l.b)] = r;
+            rank.push_back(r);
+        }
+        std::vector<size_t> order(c->links.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&rank](size_t a, size_t b) { return rank[a] < rank[b]; });
+        std::vector<ClothData::Link> ranked;
+        ranked.reserve(order.size());
+        for (size_t k : order)
+            ranked.push_back(c->links[k]);
+        c->links.swap(ranked);
+    }
+    c->damping = std::isfinite(desc.damping) ? std::max(0.0f, std::min(1.0f, desc.damping)) : 0.0f;
+    c->passes = std::max(1, std::min(50, desc.solverIterations));
+    c->q = x;
+    c->v.assign(count, btVector3(0, 0, 0));
+    c->n.assign(count, btVector3(0, 0, 0));
+    c->UpdateLinkWeights();
+    c->UpdateNormals();
+    c->freeInverseMass = c->im;
     c->pinned.assign(count, 0);
     c->rest = x;
 
@@ -454,7 +524,6 @@ int Scene::GetClothCount() const { return int(data->cloths.size()); }
 
 void SceneData::DestroyCloth(Cloth* cloth)
 {
-    delete cloth->data->body;
     delete cloth->data;
     cloth->data = nullptr;
     delete cloth;
@@ -478,27 +547,27 @@ void SceneData::DetachCloths(const Actor* actor)
 
 int Cloth::GetGroup() const { return data->group; }
 
-int Cloth::GetParticleCount() const { return data->body->m_nodes.size(); }
+int Cloth::GetParticleCount() const { return data->Count(); }
 
 Vec3 Cloth::GetPosition(int particle) const
 {
     if (particle < 0 || particle >= GetParticleCount())
         return Vec3();
-    return FromBt(data->body->m_nodes[particle].m_x);
+    return FromBt(data->x[size_t(particle)]);
 }
 
 void Cloth::GetPositions(Vec3* out, int count) const
 {
     const int n = std::min(std::max(count, 0), GetParticleCount());
     for (int i = 0; i < n; ++i)
-        out[i] = FromBt(data->body->m_nodes[i].m_x);
+        out[i] = FromBt(data->x[size_t(i)]);
 }
 
 void Cloth::GetNormals(Vec3* out, int count) const
 {
     const int n = std::min(std::max(count, 0), GetParticleCount());
     for (int i = 0; i < n; ++i)
-        out[i] = FromBt(data->body->m_nodes[i].m_n);
+        out[i] = FromBt(data->n[size_t(i)]);
 }
 
 void Cloth::SetPositions(const Vec3* positions, int count)
@@ -508,10 +577,10 @@ void Cloth::SetPositions(const Vec3* positions, int count)
     {
         if (!positions[i].IsFinite())
             continue;
-        btSoftBody::Node& node = data->body->m_nodes[i];
-        node.m_x = ToBt(positions[i]);
-        node.m_q = node.m_x;
-        node.m_v.setZero();
+        const size_t k = size_t(i);
+        data->x[k] = ToBt(positions[i]);
+        data->q[k] = data->x[k];
+        data->v[k].setZero();
     }
 }
 
@@ -535,20 +604,20 @@ int Cloth::AttachToShape(const Actor* actor)
     const ActorData& a = *actor->data;
     const btTransform& pose = ClothData::ShapePose(actor);
     btVector3 unused;
-    for (int i = 0; i < c.body->m_nodes.size(); ++i)
+    for (int i = 0; i < c.Count(); ++i)
     {
-        btSoftBody::Node& n = c.body->m_nodes[i];
-        btVector3 local = pose.invXform(n.m_x);
+        const size_t k = size_t(i);
+        btVector3 local = pose.invXform(c.x[k]);
         if (!PushOut(a, local, 0, unused))
             continue;
         c.anchors.push_back(std::make_pair(i, local));
-        c.pinned[size_t(i)] = 1;
-        n.m_im = 0;
-        n.m_v.setZero();
+        c.pinned[k] = 1;
+        c.im[k] = 0;
+        c.v[k].setZero();
     }
     if (c.anchors.empty())
         return 0;
-    for (int i = 0; i < c.body->m_nodes.size(); ++i)
+    for (int i = 0; i < c.Count(); ++i)
     {
         if (c.pinned[size_t(i)])
             continue;
@@ -563,7 +632,7 @@ int Cloth::AttachToShape(const Actor* actor)
     }
     c.attached = actor;
     c.anchorPose = pose;
-    c.body->updateLinkConstants();
+    c.UpdateLinkWeights();
     return int(c.anchors.size());
 }
 
@@ -579,8 +648,8 @@ void Cloth::PutToSleep()
     data->asleep = true;
     data->held = true;
     data->wakeCounter = 0;
-    for (int i = 0; i < data->body->m_nodes.size(); ++i)
-        data->body->m_nodes[i].m_v.setZero();
+    for (btVector3& u : data->v)
+        u.setZero();
 }
 
 bool Cloth::IsSleeping() const { return data->asleep; }
