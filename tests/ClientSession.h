@@ -295,6 +295,9 @@ public:
         return true;
     }
     int Width() { return LocateWindow() ? windowWidth : 800; }
+    // The window's top-left corner on the display (and in its pictures).
+    int Left() { return LocateWindow() ? windowX : 0; }
+    int Top() { return LocateWindow() ? windowY : 0; }
     int Height() { return LocateWindow() ? windowHeight : 600; }
 
 private:

@@ -92,6 +92,10 @@ public:
     void Frame();
 
     virtual void RenderFrame();
+    // The frame's render, left out while the window would show what it shows already: only in
+    // the main menu with nothing in the scene, and at least every idleRedrawMs of the clock.
+    void PresentFrame();
+    static const unsigned long idleRedrawMs = 500;
     virtual void CreateRenderWindow();
     virtual void CreateCamera();
     virtual void CreateViewports();
@@ -341,4 +345,7 @@ private:
     bool shutDown = false;
     float refreshRate = 0.0f;                              // the display's frames per second, once asked
     std::chrono::steady_clock::time_point nextFrameTime;   // the client's next frame starts then
+    unsigned long long drawnScreenStamp = 0;               // what the last rendered frame showed
+    unsigned long drawnAt = 0;                             // its clock reading, milliseconds
+    bool drawnOnce = false;
 };

@@ -121,7 +121,7 @@ void CGame::Frame()
             physics->Simulate(step);
             if (steps == 0)
             {
-                RenderFrame();
+                PresentFrame();
                 rendered = true;
             }
             physics->FetchResults();
@@ -160,7 +160,7 @@ void CGame::Frame()
         }
     }
     if (!rendered)
-        RenderFrame();
+        PresentFrame();
 }
 
 void CGame::PlaceCamera(float step)

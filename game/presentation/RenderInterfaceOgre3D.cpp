@@ -72,12 +72,21 @@ Ogre::MaterialPtr MakeUiMaterial(const char* name, bool textured)
 // The engine's counter of generated textures, kept for the program's lifetime: texture names
 // stay unique while the textures stay registered.
 int nextGeneratedTexture = 1;
+
+// Whether the texture is drawn into by the engine (a preview): its picture changes unseen.
+bool IsLiveTexture(ui::TextureHandle handle)
+{
+    const Ogre::TexturePtr* texture = reinterpret_cast<const Ogre::TexturePtr*>(handle);
+    return texture && *texture && ((*texture)->getUsage() & Ogre::TU_RENDERTARGET) != 0;
+}
 }
 
 struct RenderInterfaceOgre3D::CompiledGeometry
 {
     Ogre::RenderOperation operation;
     ui::TextureHandle texture = 0;
+    unsigned long long serial = 0;
+    bool liveTexture = false;
 };
 
 RenderInterfaceOgre3D::RenderInterfaceOgre3D(unsigned int width, unsigned int height)
@@ -116,9 +125,53 @@ void RenderInterfaceOgre3D::PrepareUiRenderState(Ogre::SceneManager* manager, un
     projection = MakeUiProjection(width, height);
 }
 
+void RenderInterfaceOgre3D::BeginStamp()
+{
+    stamping = true;
+    stamp = Stamp();
+    stamp.value = 14695981039346656037ull;
+}
+
+RenderInterfaceOgre3D::Stamp RenderInterfaceOgre3D::EndStamp()
+{
+    stamping = false;
+    return stamp;
+}
+
+void RenderInterfaceOgre3D::StampBytes(const void* bytes, size_t size)
+{
+    // FNV-1a, 64 bits.
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        stamp.value = (stamp.value ^ p[i]) * 1099511628211ull;
+}
+
 void RenderInterfaceOgre3D::RenderGeometry(ui::Vertex* vertices, int numVertices, int* indices, int numIndices,
                                            ui::TextureHandle texture, const ui::Vector2f& translation)
 {
+    if (stamping)
+    {
+        if (!vertices || !indices || numVertices <= 0 || numIndices <= 0)
+            return;
+        StampValue('g');
+        for (int i = 0; i < numVertices; ++i)
+        {
+            const ui::Vertex& v = vertices[i];
+            const float values[4] = {v.position.x, v.position.y, v.texCoord.x, v.texCoord.y};
+            const unsigned char colour[4] = {v.colour.red, v.colour.green, v.colour.blue, v.colour.alpha};
+            StampBytes(values, sizeof values);
+            StampBytes(colour, sizeof colour);
+        }
+        StampBytes(indices, size_t(numIndices) * sizeof(int));
+        // The texture by its engine name: a handle's address may be reused by another.
+        const Ogre::TexturePtr* texturePtr = reinterpret_cast<const Ogre::TexturePtr*>(texture);
+        const std::string name = texturePtr && *texturePtr ? (*texturePtr)->getName() : std::string();
+        StampBytes(name.data(), name.size());
+        StampValue(translation.x);
+        StampValue(translation.y);
+        stamp.liveTexture = stamp.liveTexture || IsLiveTexture(texture);
+        return;
+    }
     const ui::CompiledGeometryHandle geometry = CompileGeometry(vertices, numVertices, indices, numIndices, texture);
     RenderCompiledGeometry(geometry, translation);
     ReleaseCompiledGeometry(geometry);
@@ -132,6 +185,8 @@ ui::CompiledGeometryHandle RenderInterfaceOgre3D::CompileGeometry(ui::Vertex* ve
     Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
     CompiledGeometry* geometry = new CompiledGeometry;
     geometry->texture = texture;
+    geometry->serial = nextGeometrySerial++;
+    geometry->liveTexture = IsLiveTexture(texture);
     Ogre::RenderOperation& op = geometry->operation;
     op.operationType = Ogre::RenderOperation::OT_TRIANGLE_LIST;
     op.useIndexes = true;
@@ -173,6 +228,17 @@ ui::CompiledGeometryHandle RenderInterfaceOgre3D::CompileGeometry(ui::Vertex* ve
 void RenderInterfaceOgre3D::RenderCompiledGeometry(ui::CompiledGeometryHandle handle, const ui::Vector2f& translation)
 {
     CompiledGeometry* geometry = reinterpret_cast<CompiledGeometry*>(handle);
+    if (stamping)
+    {
+        if (!geometry)
+            return;
+        StampValue('c');
+        StampValue(geometry->serial);
+        StampValue(translation.x);
+        StampValue(translation.y);
+        stamp.liveTexture = stamp.liveTexture || geometry->liveTexture;
+        return;
+    }
     if (!geometry || !sceneManager)
         return;
     renderSystem = Ogre::Root::getSingleton().getRenderSystem();
@@ -206,6 +272,16 @@ void RenderInterfaceOgre3D::ReleaseCompiledGeometry(ui::CompiledGeometryHandle h
 
 void RenderInterfaceOgre3D::ApplyScissor()
 {
+    if (stamping)
+    {
+        StampValue('s');
+        StampValue(scissorEnabled);
+        StampValue(scissorLeft);
+        StampValue(scissorTop);
+        StampValue(scissorRight);
+        StampValue(scissorBottom);
+        return;
+    }
     if (renderSystem)
         renderSystem->setScissorTest(scissorEnabled,
                                      Ogre::Rect(scissorLeft, scissorTop, scissorRight, scissorBottom));

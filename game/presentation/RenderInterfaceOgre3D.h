@@ -48,6 +48,17 @@ public:
     // Pixel (0, 0) at the top-left corner, y growing downwards, z kept at 0.
     static Ogre::Matrix4 MakeUiProjection(unsigned int width, unsigned int height);
 
+    // Between these two the draws and scissor changes draw nothing: they are folded into a
+    // stamp that differs whenever the picture they would make may differ (each compiled
+    // geometry counts by a serial number never reused, immediate geometry by its vertices).
+    void BeginStamp();
+    struct Stamp
+    {
+        unsigned long long value = 0;
+        bool liveTexture = false;   // a render texture was drawn: its content changes unseen
+    };
+    Stamp EndStamp();
+
     // The prepared state, for checks.
     const Ogre::Pass* GetTexturedPass() const { return texturedPass; }
     const Ogre::Pass* GetUntexturedPass() const { return untexturedPass; }
@@ -58,6 +69,8 @@ public:
 private:
     struct CompiledGeometry;
     void ApplyScissor();
+    void StampBytes(const void* bytes, size_t size);
+    template <typename T> void StampValue(const T& value) { StampBytes(&value, sizeof value); }
 
     Ogre::RenderSystem* renderSystem = nullptr;
     Ogre::SceneManager* sceneManager = nullptr;
@@ -69,4 +82,7 @@ private:
     long scissorLeft = 0, scissorTop = 0, scissorRight = 0, scissorBottom = 0;
     bool scissorEnabled = false;
     int generatedTextures = 0;
+    unsigned long long nextGeometrySerial = 1;
+    bool stamping = false;
+    Stamp stamp;
 };

@@ -102,7 +102,11 @@ void CRocketInterface::Start(const UiBackend* backend)
     if (context)
         if (const char* path = std::getenv("TARN_UI_PROBE"))
             if (*path)
+            {
                 probe.reset(new UiProbe(path));
+                // The frames the interface was drawn in: an unchanged screen is not drawn again.
+                UiProbe::AddSection("framesDrawn", [this] { return std::to_string(framesDrawn); });
+            }
 }
 
 CRocketInterface::~CRocketInterface()
@@ -110,6 +114,8 @@ CRocketInterface::~CRocketInterface()
     CGame* game = CGame::getSingletonPtr();
     if (game && game->sceneManager && renderInterface)
         game->sceneManager->removeRenderQueueListener(this);
+    if (probe)
+        UiProbe::RemoveSection("framesDrawn");
     probe.reset();
     scoreBoard.reset();
     serversDataSource.reset();
@@ -144,7 +150,21 @@ void CRocketInterface::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::St
     if (!game || !game->renderWindow || !renderSystem || game->renderWindow->getNumViewports() == 0 ||
         renderSystem->_getViewport() != game->renderWindow->getViewport(0))
         return;
-    // The context takes the window's size as it is now.
+    if (!framePrepared)
+    {
+        TakeWindowSize();
+        UpdateContext();
+    }
+    renderInterface->PrepareUiRenderState(game->sceneManager, unsigned(width), unsigned(height));
+    context->Render();
+    ++framesDrawn;
+}
+
+bool CRocketInterface::TakeWindowSize()
+{
+    CGame* game = CGame::getSingletonPtr();
+    if (!game || !game->renderWindow)
+        return false;
     const int windowWidth = int(game->renderWindow->getWidth()), windowHeight = int(game->renderWindow->getHeight());
     if (windowWidth != width || windowHeight != height)
     {
@@ -152,19 +172,39 @@ void CRocketInterface::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::St
         height = windowHeight;
         context->SetDimensions(ui::Vector2i{width, height});
     }
-    renderInterface->PrepareUiRenderState(game->sceneManager, unsigned(width), unsigned(height));
-    UpdateAndRender();
+    return true;
+}
+
+void CRocketInterface::UpdateContext()
+{
+    context->Update();
+    if (probe)
+        probe->Write(*context);
 }
 
 void CRocketInterface::UpdateAndRender()
 {
     if (!context)
         return;
-    context->Update();
+    UpdateContext();
     context->Render();
     ++framesDrawn;
-    if (probe)
-        probe->Write(*context);
+}
+
+void CRocketInterface::PrepareFrame()
+{
+    frameStamp = 0;
+    frameLive = false;
+    framePrepared = false;
+    if (!context || !renderInterface || !TakeWindowSize())
+        return;
+    UpdateContext();
+    renderInterface->BeginStamp();
+    context->Render();
+    const RenderInterfaceOgre3D::Stamp stamp = renderInterface->EndStamp();
+    frameStamp = stamp.value;
+    frameLive = stamp.liveTexture;
+    framePrepared = true;
 }
 
 ui::ElementDocument* CRocketInterface::ShowWindow(const std::string& name, bool modal)

@@ -66,6 +66,15 @@ public:
     // The context's Update and Render, as the engine's overlay queue does it (tests and tools
     // with their own backend call it themselves).
     void UpdateAndRender();
+    // Before the frame's render: the context takes the window's size and updates, and what it
+    // would draw is stamped (GetFrameStamp). The render that follows, if any, only draws;
+    // FinishFrame ends the frame either way.
+    void PrepareFrame();
+    void FinishFrame() { framePrepared = false; }
+    // The stamp of the prepared frame: equal stamps draw the same picture, unless it shows a
+    // render texture (live), whose content changes unseen. Zero when nothing was prepared.
+    unsigned long long GetFrameStamp() const { return frameStamp; }
+    bool IsFrameLive() const { return frameLive; }
 
     // Loads "rocket/" + name and shows it modal or focused; null when it cannot be loaded.
     // The context keeps the document: the caller gets no reference.
@@ -134,6 +143,9 @@ public:
 
 private:
     void Start(const UiBackend* backend);
+    // The window's size to the context, when it changed; false without a window.
+    bool TakeWindowSize();
+    void UpdateContext();
     void BuildKeyMap();
     // The open document with this id, or null.
     ui::ElementDocument* FindDocument(const char* id) const;
@@ -159,5 +171,8 @@ private:
     bool scoreBoardShown = false;
     bool libraryStarted = false;
     int framesDrawn = 0;
+    bool framePrepared = false;
+    unsigned long long frameStamp = 0;
+    bool frameLive = false;
     std::unique_ptr<UiProbe> probe;
 };
