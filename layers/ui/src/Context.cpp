@@ -215,8 +215,11 @@ namespace
 void CallUpdates(Element* element)
 {
     element->OnUpdate();
+    const std::vector<Element*>& current = element->Data().children;
+    if (std::none_of(current.begin(), current.end(), [](const Element* child) { return !child->IsTextNode(); }))
+        return;
     // OnUpdate may rebuild children: walk a snapshot that holds them.
-    std::vector<Element*> children(element->Data().children);
+    std::vector<Element*> children(current);
     for (Element* child : children)
         child->AddReference();
     for (Element* child : children)

@@ -488,7 +488,21 @@ void Element::SetInnerRML(const String& rml)
             old.push_back(child);
     for (Element* child : old)
         RemoveChild(child);
-    ParseRmlInto(this, rml.CString(), false, false, "markup set from code");
+    // Text without tags or entities (a number, a name) is its own text node: the parser would
+    // make the same.
+    const char* text = rml.CString();
+    if (!std::strpbrk(text, "<&"))
+    {
+        const std::string repaired = RepairUtf8(text);
+        if (!repaired.empty())
+        {
+            Element* node = CreateTextNode(repaired);
+            AppendChild(node);
+            node->RemoveReference();
+        }
+        return;
+    }
+    ParseRmlInto(this, text, false, false, "markup set from code");
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -196,10 +197,14 @@ FontHandle::~FontHandle()
 
 Glyph& FontHandle::Load(unsigned int codePoint)
 {
+    if (codePoint < DIRECT_GLYPHS && directGlyphs[codePoint])
+        return *directGlyphs[codePoint];
     auto found = glyphs.find(codePoint);
     if (found != glyphs.end())
         return found->second;
     Glyph& glyph = glyphs[codePoint];
+    if (codePoint < DIRECT_GLYPHS)
+        directGlyphs[codePoint] = &glyph;
     if (!sizeObject)
         return glyph;
     FT_Activate_Size(static_cast<FT_Size>(sizeObject));
@@ -215,6 +220,8 @@ Glyph& FontHandle::Load(unsigned int codePoint)
 
 const Glyph& FontHandle::GetGlyph(unsigned int codePoint)
 {
+    if (codePoint < DIRECT_GLYPHS && directGlyphs[codePoint])
+        return *directGlyphs[codePoint];
     const bool known = glyphs.count(codePoint) != 0;
     Glyph& glyph = Load(codePoint);
     if (!known && glyph.page < 0)
@@ -226,6 +233,15 @@ float FontHandle::GetKerning(unsigned int left, unsigned int right)
 {
     if (!left || !sizeObject || !FT_HAS_KERNING(face->face))
         return 0;
+    float* direct = nullptr;
+    if (left < DIRECT_KERNING && right < DIRECT_KERNING)
+    {
+        if (directKerning.empty())
+            directKerning.assign(DIRECT_KERNING * DIRECT_KERNING, std::numeric_limits<float>::quiet_NaN());
+        direct = &directKerning[left * DIRECT_KERNING + right];
+        if (!std::isnan(*direct))
+            return *direct;
+    }
     const unsigned long long key = ((unsigned long long)left << 32) | right;
     auto cached = kerning.find(key);
     if (cached != kerning.end())
@@ -237,6 +253,11 @@ float FontHandle::GetKerning(unsigned int left, unsigned int right)
     float value = 0;
     if (FT_Get_Kerning(face->face, a.index, b.index, FT_KERNING_DEFAULT, &amount) == 0)
         value = amount.x / 64.0f;
+    if (direct)
+    {
+        *direct = value;
+        return value;
+    }
     if (kerning.size() > 65536)
         kerning.clear();   // text of every kind passed by: start again rather than grow
     kerning.emplace(key, value);

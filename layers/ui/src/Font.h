@@ -60,7 +60,13 @@ private:
     int size;
     float ascent = 0, descent = 0, lineHeight = 0;
     std::unordered_map<unsigned int, Glyph> glyphs;
+    // The glyphs of the first code points by number (the map's elements never move).
+    static const unsigned int DIRECT_GLYPHS = 256;
+    Glyph* directGlyphs[DIRECT_GLYPHS] = {};
     std::unordered_map<unsigned long long, float> kerning;   // by (left << 32 | right)
+    // Kerning of the ASCII pairs by (left << 7 | right), made when first asked; NaN: not yet known.
+    static const unsigned int DIRECT_KERNING = 128;
+    std::vector<float> directKerning;
     std::vector<unsigned int> pending;
     std::vector<FontPage> pages;
 };
