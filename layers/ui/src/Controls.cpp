@@ -672,7 +672,9 @@ public:
     }
 
     // Rows and cells are kept from the last build: only a cell whose markup changed is set
-    // again, so a refresh that moves a few numbers restyles a few cells.
+    // again, so a refresh that moves a few numbers restyles a few cells. A cell's old content
+    // moves to a cell of its column that now shows the same markup (rows that changed places)
+    // instead of being parsed again.
     void Rebuild()
     {
         dirty = false;
@@ -691,6 +693,8 @@ public:
         std::vector<String> fields;
         for (const Column& column : columns)
             fields.insert(fields.end(), column.fields.begin(), column.fields.end());
+        std::vector<std::vector<std::string>> fresh;   // per row, each cell's new markup
+        std::vector<std::vector<Element*>> cells;
         for (int i = 0; i < rows && source; ++i)
         {
             std::vector<String> values;
@@ -707,6 +711,8 @@ public:
             }
             std::vector<std::string>& markup = cellMarkup[static_cast<size_t>(i)];
             markup.resize(columns.size());
+            fresh.emplace_back(columns.size());
+            cells.emplace_back(columns.size());
             size_t at = 0;
             for (size_t c = 0; c < columns.size(); ++c)
             {
@@ -720,21 +726,64 @@ public:
                     formatter->FormatData(text, raw);
                 else if (!raw.empty())
                     text = raw.front();
+                fresh.back()[c] = text.CString();
                 Element* cell = row->GetChild(static_cast<int>(c));
                 if (!cell)
                 {
                     cell = MakeGenerated(row, "datagridcell");
                     if (!column.width.empty())
                         cell->SetProperty("width", column.width.c_str());
+                    // Unlike any markup: a new cell is always set.
+                    markup[c] = fresh.back()[c] + " ";
                 }
-                else if (markup[c] == text.CString())
-                {
-                    continue;
-                }
-                // Cell text is markup from code: styled, never run.
-                cell->SetInnerRML(text);
-                markup[c] = text.CString();
+                cells.back()[c] = cell;
             }
+        }
+        for (size_t c = 0; c < columns.size(); ++c)
+        {
+            // The content of each cell that changes, by the markup it was made from.
+            std::multimap<std::string, std::vector<Element*>> spare;
+            for (size_t i = 0; i < fresh.size(); ++i)
+            {
+                if (cellMarkup[i][c] == fresh[i][c])
+                    continue;
+                Element* cell = cells[i][c];
+                std::vector<Element*> nodes;
+                for (Element* child : cell->Data().children)
+                    if (!child->Data().generated)
+                        nodes.push_back(child);
+                for (Element* node : nodes)
+                {
+                    node->AddReference();
+                    cell->RemoveChild(node);
+                }
+                spare.emplace(cellMarkup[i][c], std::move(nodes));
+            }
+            for (size_t i = 0; i < fresh.size(); ++i)
+            {
+                if (cellMarkup[i][c] == fresh[i][c])
+                    continue;
+                Element* cell = cells[i][c];
+                const auto found = spare.find(fresh[i][c]);
+                if (found != spare.end())
+                {
+                    for (Element* node : found->second)
+                    {
+                        cell->AppendChild(node);
+                        node->RemoveReference();
+                    }
+                    spare.erase(found);
+                }
+                else
+                {
+                    // Cell text is markup from code: styled, never run.
+                    cell->SetInnerRML(fresh[i][c].c_str());
+                }
+                cellMarkup[i][c] = fresh[i][c];
+            }
+            for (auto& entry : spare)
+                for (Element* node : entry.second)
+                    node->RemoveReference();
         }
     }
 

@@ -293,6 +293,53 @@ TEST_F(ControlsTest, GridCellsShowAFormattersMarkup)
     EXPECT_STREQ(cell->GetProperty("font-weight").CString(), "bold");
 }
 
+// Catches rows that change places showing stale or doubled content, or parsed again: each
+// cell's content moves to the row that now shows its markup, cells with the same markup each
+// get their own, and content that moved keeps its style.
+TEST_F(ControlsTest, GridRowsThatChangePlacesTakeTheirContentAlong)
+{
+    BoldFormatter bold;
+    FakeSource source("fake");
+    source.names = {"ann", "bob", "cy"};
+    Show("<rml><body><datagrid id=\"g\" source=\"fake.players\"><col fields=\"name\">Name</col>"
+         "<col fields=\"name,score\" formatter=\"bold\">Both</col></datagrid></body></rml>");
+    Element* grid = ById("g");
+    ASSERT_EQ(controls::GetNumGridRows(grid), 3);
+    auto content = [&](int row, int cell) { return controls::GetGridRow(grid, row)->GetChild(cell)->GetFirstChild(); };
+    const struct
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{"cy", "ann", "bob"}, {"cycy/0", "annann/10", "bobbob/20"}},
+        {{"cy", "cy", "ann"}, {"cycy/0", "cycy/10", "annann/20"}},
+        {{"ann", "cy"}, {"annann/0", "cycy/10"}},
+    };
+    for (const auto& c : cases)
+    {
+        source.names = c.names;
+        source.Changed();
+        context->Update();
+        ASSERT_EQ(controls::GetNumGridRows(grid), (int)c.texts.size());
+        for (size_t row = 0; row < c.texts.size(); ++row)
+        {
+            EXPECT_EQ(controls::GetGridRow(grid, (int)row)->GetInnerText().CString(), c.texts[row]) << row;
+            EXPECT_EQ(controls::GetGridRow(grid, (int)row)->GetAttribute("index").CString(), std::to_string(row));
+            Element* b = content((int)row, 1);
+            ASSERT_NE(b, nullptr);
+            EXPECT_STREQ(b->GetProperty("font-weight").CString(), "bold") << row;
+        }
+    }
+    // Two rows swap: their names' nodes swap, none is made again.
+    Element* ann = content(0, 0);
+    Element* cy = content(1, 0);
+    source.names = {"cy", "ann"};
+    source.Changed();
+    context->Update();
+    EXPECT_EQ(content(0, 0), cy);
+    EXPECT_EQ(content(1, 0), ann);
+}
+
 TEST_F(ControlsTest, GridRowsReportSelectionAndCellColoursReachTheVertices)
 {
     FakeSource source("fake");
