@@ -122,6 +122,9 @@ bool NextCodePoint(const std::string& text, size_t& index, unsigned int& codePoi
 
 std::string RepairUtf8(const std::string& bytes)
 {
+    // ASCII without NUL needs no repair.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c != 0 && (unsigned char)c < 0x80; }))
+        return bytes;
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;
