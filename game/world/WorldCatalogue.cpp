@@ -53,6 +53,15 @@ bool BlocksResourceExists(const std::string& name)
     return groups.resourceGroupExists(blocksGroup) && groups.resourceExists(blocksGroup, name);
 }
 
+// A configuration file of the blocks' group, read whole first: the engine's line reader seeks
+// back after every line it reads from a file.
+void LoadBlocksConfig(Ogre::ConfigFile& file, const std::string& name)
+{
+    Ogre::DataStreamPtr stream = Ogre::ResourceGroupManager::getSingleton().openResource(name, blocksGroup);
+    Ogre::DataStreamPtr memory(new Ogre::MemoryDataStream(name, stream));
+    file.load(memory, "\t:=", true);
+}
+
 // The whitespace-separated tokens of a value.
 Ogre::StringVector Tokens(const std::string& value)
 {
@@ -68,7 +77,7 @@ bool IsNumberKey(const std::string& key)
 void CWorld::LoadBlockTypes(const std::string& fileName)
 {
     Ogre::ConfigFile file;
-    file.load(fileName, blocksGroup, "\t:=", true);
+    LoadBlocksConfig(file, fileName);
 
     const Ogre::ConfigFile::SettingsBySection_& sections = file.getSettingsBySection();
     const auto themeSection = sections.find("Themes");
@@ -97,7 +106,7 @@ void CWorld::LoadBlockTypes(const std::string& fileName)
         if (!theme.directory.empty() && BlocksResourceExists(overrideName))
         {
             Ogre::ConfigFile themeFile;
-            themeFile.load(overrideName, blocksGroup, "\t:=", true);
+            LoadBlocksConfig(themeFile, overrideName);
             ParseBlockSections(themeFile, theme.blockTypes, theme.borders);
         }
     }
