@@ -9,12 +9,18 @@
 
 #include <OgreLogManager.h>
 
+#include <vector>
+
 bool ScriptHost::ready = false;
 bool ScriptHost::rocketIncluded = true;
 
 namespace
 {
 bool started = false;
+bool outputCaptured = false;
+// While held, the host's lines wait here instead of reaching the engine's log.
+bool logHeld = false;
+std::vector<std::string> heldLog;
 
 // The pending error's traceback on sys.stderr, then cleared. A script's SystemExit is
 // shown like any other error and does not end the program.
@@ -23,10 +29,18 @@ void PrintError()
     ZEL::Core::Python::Utilities::PrintError(true);
 }
 
-void LogScriptHost(const std::string& text)
+void WriteLog(const std::string& text)
 {
     if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
         logs->logMessage("Script host: " + text);
+}
+
+void LogScriptHost(const std::string& text)
+{
+    if (logHeld)
+        heldLog.push_back(text);
+    else
+        WriteLog(text);
 }
 
 // Starts the interpreter isolated from the environment (see the bridge's utilities): no
@@ -93,7 +107,23 @@ bool RegisterGameModule()
 }
 }
 
-bool ScriptHost::StartScripting(const char* prefix)
+void ScriptHost::HoldLog()
+{
+    logHeld = true;
+    std::string error;
+    if (!ZEL::Core::Python::Utilities::PreInitialiseIsolated(error))
+        LogScriptHost("the interpreter could not be prepared: " + error);
+}
+
+void ScriptHost::ReleaseLog()
+{
+    logHeld = false;
+    for (const std::string& text : heldLog)
+        WriteLog(text);
+    heldLog.clear();
+}
+
+bool ScriptHost::PrepareScripting(const char* prefix)
 {
     if (ready)
         return true;
@@ -111,7 +141,18 @@ bool ScriptHost::StartScripting(const char* prefix)
     if (!RegisterGameModule())
         return false;
     ready = true;
-    ImportPythonModule("capture_output");
+    return true;
+}
+
+bool ScriptHost::StartScripting(const char* prefix)
+{
+    if (!PrepareScripting(prefix))
+        return false;
+    if (!outputCaptured)
+    {
+        outputCaptured = true;
+        ImportPythonModule("capture_output");
+    }
     return true;
 }
 
