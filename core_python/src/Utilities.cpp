@@ -97,24 +97,18 @@ void Utilities::PrintError(bool clear) {
   }
 }
 
-bool Utilities::PreInitialiseIsolated(std::string& error) {
+bool Utilities::StartIsolatedInterpreter(std::string& error) {
   PyPreConfig preconfig;
   PyPreConfig_InitIsolatedConfig(&preconfig);
   preconfig.utf8_mode = 1;
 #if defined(__SANITIZE_ADDRESS__)
   preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
 #endif
-  const PyStatus status = Py_PreInitialize(&preconfig);
-  if (PyStatus_Exception(status)) {
-    error = status.err_msg ? status.err_msg : "?";
+  const PyStatus preStatus = Py_PreInitialize(&preconfig);
+  if (PyStatus_Exception(preStatus)) {
+    error = preStatus.err_msg ? preStatus.err_msg : "?";
     return false;
   }
-  return true;
-}
-
-bool Utilities::StartIsolatedInterpreter(std::string& error) {
-  if (!PreInitialiseIsolated(error))
-    return false;
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);
   config.install_signal_handlers = 0;

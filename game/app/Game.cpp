@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <future>
 #include <random>
 
 volatile std::sig_atomic_t CGame::closeSignal = 0;
@@ -238,20 +237,7 @@ bool CGame::Setup(bool forceConfigDialog)
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
     if (groups.resourceGroupExists("Bootstrap"))
         groups.initialiseResourceGroup("Bootstrap");
-    if (dedicated)
-    {
-        // The server's interpreter starts while a second thread parses the engine's scripts:
-        // the start runs none of our scripts, touches no engine state and holds its log lines
-        // until the parse is done. Our scripts run once the interface host exists.
-        ScriptHost::HoldLog();
-        std::future<void> parsed = std::async(std::launch::async, [&groups] { groups.initialiseAllResourceGroups(); });
-        ScriptHost::PrepareScripting(ScriptHost::searchPrefix);
-        parsed.wait();
-        ScriptHost::ReleaseLog();
-        parsed.get();
-    }
-    else
-        groups.initialiseAllResourceGroups();
+    groups.initialiseAllResourceGroups();
 
     physics.reset(new CPhysics());
     if (!dedicated)

@@ -9,18 +9,12 @@
 
 #include <OgreLogManager.h>
 
-#include <vector>
-
 bool ScriptHost::ready = false;
 bool ScriptHost::rocketIncluded = true;
 
 namespace
 {
 bool started = false;
-bool outputCaptured = false;
-// While held, the host's lines wait here instead of reaching the engine's log.
-bool logHeld = false;
-std::vector<std::string> heldLog;
 
 // The pending error's traceback on sys.stderr, then cleared. A script's SystemExit is
 // shown like any other error and does not end the program.
@@ -29,18 +23,10 @@ void PrintError()
     ZEL::Core::Python::Utilities::PrintError(true);
 }
 
-void WriteLog(const std::string& text)
+void LogScriptHost(const std::string& text)
 {
     if (Ogre::LogManager* logs = Ogre::LogManager::getSingletonPtr())
         logs->logMessage("Script host: " + text);
-}
-
-void LogScriptHost(const std::string& text)
-{
-    if (logHeld)
-        heldLog.push_back(text);
-    else
-        WriteLog(text);
 }
 
 // Starts the interpreter isolated from the environment (see the bridge's utilities): no
@@ -107,23 +93,7 @@ bool RegisterGameModule()
 }
 }
 
-void ScriptHost::HoldLog()
-{
-    logHeld = true;
-    std::string error;
-    if (!ZEL::Core::Python::Utilities::PreInitialiseIsolated(error))
-        LogScriptHost("the interpreter could not be prepared: " + error);
-}
-
-void ScriptHost::ReleaseLog()
-{
-    logHeld = false;
-    for (const std::string& text : heldLog)
-        WriteLog(text);
-    heldLog.clear();
-}
-
-bool ScriptHost::PrepareScripting(const char* prefix)
+bool ScriptHost::StartScripting(const char* prefix)
 {
     if (ready)
         return true;
@@ -141,18 +111,7 @@ bool ScriptHost::PrepareScripting(const char* prefix)
     if (!RegisterGameModule())
         return false;
     ready = true;
-    return true;
-}
-
-bool ScriptHost::StartScripting(const char* prefix)
-{
-    if (!PrepareScripting(prefix))
-        return false;
-    if (!outputCaptured)
-    {
-        outputCaptured = true;
-        ImportPythonModule("capture_output");
-    }
+    ImportPythonModule("capture_output");
     return true;
 }
 

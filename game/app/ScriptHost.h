@@ -3,31 +3,19 @@
 
 #include <string>
 
-// One interpreter per process, started by the first CRocketInterface (the dedicated server
-// prepares it earlier, during its set-up) and kept for the process: Boost.Python keeps class objects and converters of the module "game" in
+// One interpreter per process, started by the first CRocketInterface and kept for the
+// process: Boost.Python keeps class objects and converters of the module "game" in
 // static storage, so the interpreter can neither be finalised safely under it nor started
 // a second time. A later game object of the same process finds "game" ready again: the
 // module reaches the managers through their singletons at call time.
 class ScriptHost
 {
 public:
-    // The game's search path before the interpreter's own: the documents' folder, then our
-    // scripts.
-    static constexpr const char* searchPrefix = "./rocket:./python/lib:";
-
     // Starts the interpreter (no signal handlers of its own, PYTHON* variables ignored),
     // puts the ":"-separated entries of the prefix before the default search path, imports
     // "rocket", registers "game" and imports "capture_output". False when the interpreter
     // cannot start or "rocket" does not import; "game" then does not exist.
     static bool StartScripting(const char* prefix);
-    // StartScripting without the import of "capture_output": no script of ours runs, so the
-    // managers the scripts use need not exist yet. StartScripting then only adds the import.
-    static bool PrepareScripting(const char* prefix);
-    // For a start beside another thread that uses the engine: takes the interpreter's
-    // process-wide pre-initialisation step now, and keeps the host's lines for the engine's
-    // log until ReleaseLog. A failed pre-initialisation fails StartScripting the same way.
-    static void HoldLog();
-    static void ReleaseLog();
     // Imports a module by name; a failure prints the traceback (where the scripts pointed
     // sys.stderr) and gives false.
     static bool ImportPythonModule(const std::string& name);

@@ -23,6 +23,8 @@
 
 namespace
 {
+// The interpreter's search path before its own: the documents' folder, then our scripts.
+const char* const kScriptPrefix = "./rocket:./python/lib:";
 const char* const kFontFaces[] = {"Fontin_Sans_I_45b.otf", "Fontin_Sans_R_45b.otf", "Fontin_Sans_SC_45b.otf",
                                   "Fontin_Sans_B_45b.ttf", "Fontin_Sans_BI_45b.otf"};
 const char* const kCursors[] = {"cursor_crosshair.rml", "cursor_arrow.rml", "cursor_build.rml", "cursor_link.rml",
@@ -71,7 +73,7 @@ void CRocketInterface::Start(const UiBackend* backend)
 
     // The program runs on without scripting when the interpreter or "rocket" fails: documents
     // then load without their handlers.
-    ScriptHost::StartScripting(ScriptHost::searchPrefix);
+    ScriptHost::StartScripting(kScriptPrefix);
 
     if (libraryStarted)
     {

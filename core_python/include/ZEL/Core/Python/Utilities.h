@@ -35,10 +35,6 @@ public:
   // sanitizer (its leak checker cannot see into Python's own arenas). Built-in modules must
   // be appended before. False with the reason in error when it does not start.
   static bool StartIsolatedInterpreter(std::string& error);
-  // The pre-initialisation step of StartIsolatedInterpreter alone (allocator and UTF-8 mode;
-  // the locale is left alone). Repeating it, or starting afterwards, keeps this first setting.
-  // A program that starts the interpreter beside other threads takes this step before them.
-  static bool PreInitialiseIsolated(std::string& error);
   // float -> float, int (and bool) -> int, str -> String; anything else, and an int outside
   // the int range, gives false with out untouched and no error pending.
   static bool ConvertToVariant(Variant& out, PyObject* object);
