@@ -1,8 +1,8 @@
 // HudScreenshotTest.cpp: pictures of the client in a real window on a virtual display, kept as
 // test artefacts for people to look at - the HUD in deathmatch, team deathmatch and capture the
-// flag, the chat with system lines and the typing line, the console over the game, the settings
-// with the player preview and the editor with its block preview. Each is checked for the
-// colours its parts must bring.
+// flag, the HUD of a dead player, the chat with system lines and the typing line over the game
+// and over a white view, the console over the game, the settings with the player preview and
+// the editor with its block preview. Each is checked for the colours its parts must bring.
 #include "ClientGameTest.h"
 #include "TestPicture.h"
 
@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -88,6 +91,22 @@ protected:
     static bool Blue(const Ogre::ColourValue& c) { return c.b > 0.45f && c.b > 1.5f * c.r && c.b > 1.2f * c.g; }
     static bool White(const Ogre::ColourValue& c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
     static bool Light(const Ogre::ColourValue& c) { return c.r > 0.7f && c.g > 0.7f && c.b > 0.75f; }
+    static bool Dark(const Ogre::ColourValue& c) { return c.r < 0.35f && c.g < 0.35f && c.b < 0.35f; }
+    // The ammunition caption's glyphs: white figures, the amber name.
+    static bool CaptionInk(const Ogre::ColourValue& c) { return c.r > 0.75f && c.g > 0.6f; }
+
+    // An overlay element's rectangle in the picture's pixels: left, top, right, bottom.
+    static std::array<int, 4> PixelBox(const Ogre::Image& image, const char* name)
+    {
+        Ogre::OverlayElement* element = FindOverlayElement(name);
+        if (!element)
+            return {0, 0, 0, 0};
+        const float w = float(image.getWidth()), h = float(image.getHeight());
+        const int left = int(std::lround(element->_getDerivedLeft() * w));
+        const int top = int(std::lround(element->_getDerivedTop() * h));
+        return {left, top, left + int(std::lround(element->_getWidth() * w)),
+                top + int(std::lround(element->_getHeight() * h))};
+    }
 
     boost::shared_ptr<CPlayer> local;
 };
@@ -104,6 +123,49 @@ TEST_F(HudScreenshot, DeathmatchHud)
     EXPECT_GT(Count(image, 0.1f, 0.8f, 0.3f, 1, White), 80u) << "no health figures";
     EXPECT_GT(Count(image, 0.25f, 0.9f, 0.75f, 1, Light), 200u) << "no weapon icons at the bottom";
     EXPECT_TRUE(GetMissingOverlayElements().empty()) << *GetMissingOverlayElements().begin();
+
+    // The ammunition caption keeps clear of the panel's right border.
+    const std::array<int, 4> panel = PixelBox(image, "AmmoStatus");
+    ASSERT_GT(panel[2] - panel[0], 100) << "no ammunition panel";
+    int inkRight = -1;
+    for (int y = panel[1] + 4; y < panel[3] - 4; ++y)
+        for (int x = panel[0] + 60; x < panel[2]; ++x)
+            if (CaptionInk(image.getColourAt(x, y, 0)))
+                inkRight = std::max(inkRight, x);
+    ASSERT_GE(inkRight, 0) << "no caption in the ammunition panel";
+    EXPECT_GE(panel[2] - 1 - inkRight, 6) << "the caption touches the panel's border";
+}
+
+// Catches a dead player's HUD that still shows the ammunition ("Katana 1/0") or the slots of
+// weapons the body no longer holds.
+TEST_F(HudScreenshot, DeadPlayerHud)
+{
+    Play(DM, "dm-firstblood", NEUTRAL);
+    ASSERT_TRUE(game->AddBot(NEUTRAL, SKILL_MEDIUM));
+    const boost::shared_ptr<CPlayerBot> bot = game->GetBots().front();
+    Arm(KATANA, 100, 0);
+    // The HUD alone over a black view, so that only its own pixels count.
+    Ogre::Viewport* view = game->renderWindow->getViewport(0);
+    view->setBackgroundColour(Ogre::ColourValue::Black);
+    view->setVisibilityMask(0);
+    const auto lit = [](const Ogre::ColourValue& c) { return c.r + c.g + c.b > 0.15f; };
+    Frames(2);
+    const Ogre::Image alive = Shot("hud_alive_katana.png");
+    const std::array<int, 4> box = PixelBox(alive, "AmmoStatus");
+    const auto panel = [&](const Ogre::Image& image) {
+        return Count(image, float(box[0]) / image.getWidth(), float(box[1]) / image.getHeight(),
+                     float(box[2]) / image.getWidth(), float(box[3]) / image.getHeight(), lit);
+    };
+    EXPECT_GT(panel(alive), 3000u) << "no ammunition panel while alive";
+    EXPECT_GT(Count(alive, 0.25f, 0.9f, 0.75f, 1, lit), 2000u) << "no weapon slots while alive";
+    local->spawnProtection.repeatsLeft = 0;
+    local->Damage(500, DAMAGE_ROCKET_LAUNCHER, Ogre::Vector3(1, 0, 0), bot.get());
+    ASSERT_FALSE(local->IsAlive());
+    Frames(20);
+    const Ogre::Image dead = Shot("hud_dead.png");
+    EXPECT_LT(panel(dead), 100u) << "the ammunition panel still shows on a dead player";
+    EXPECT_LT(Count(dead, 0.25f, 0.9f, 0.75f, 1, lit), 100u) << "weapon slots still show on a dead player";
+    EXPECT_GT(Count(dead, 0.1f, 0.8f, 0.3f, 1, White), 40u) << "no health figures";
 }
 
 // Catches the team scores missing over team deathmatch.

@@ -5,6 +5,7 @@
 #include "TestPicture.h"
 
 #include "app/Game.h"
+#include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
 #include "presentation/OverlayElements.h"
 #include "presentation/RocketInterface.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 
 namespace
@@ -138,6 +140,57 @@ TEST_F(HudWindow, VisibilityFollowsStateLoadingViewedPlayerAndMode)
     EXPECT_FALSE(OverlayShown("HUD")) << "main menu";
     EXPECT_FALSE(OverlayShown("MiniMapDots")) << "main menu";
     EXPECT_TRUE(GetMissingOverlayElements().empty()) << *GetMissingOverlayElements().begin();
+}
+
+// Catches an ammunition panel or weapon slots that stay up while the viewed player lies dead,
+// reading the rounds of weapons the body no longer holds, whatever killed it; and ones that do
+// not come back with the respawn's machine gun.
+TEST_F(HudWindow, AmmunitionAndWeaponSlotsHideWhileTheViewedPlayerIsDead)
+{
+    Play(DM, "dm-firstblood");
+    Frames(3);
+    const boost::shared_ptr<CPlayer> local = game->GetLocalPlayer().lock();
+    ASSERT_TRUE(local);
+    struct Death
+    {
+        const char* what;
+        std::function<void(CPlayer&)> kill;
+    };
+    const Death deaths[] = {
+        {"killed by the console", [](CPlayer& p) { p.Kill(); }},
+        {"shot", [](CPlayer& p) { p.Damage(500, DAMAGE_MACHINE_GUN, Ogre::Vector3(1, 0, 0), nullptr); }},
+        {"blown up", [](CPlayer& p) { p.Damage(500, DAMAGE_ROCKET_LAUNCHER, Ogre::Vector3(0, 0, 1), nullptr); }},
+    };
+    const std::regex machineGun("Machine Gun 30/[0-9]+");
+    for (const Death& death : deaths)
+    {
+        SCOPED_TRACE(death.what);
+        local->spawnProtection.repeatsLeft = 0;
+        ASSERT_TRUE(local->IsAlive());
+        EXPECT_TRUE(ElementShown("AmmoStatus"));
+        // Rounds picked up where the player spawned may add to the reserve.
+        EXPECT_TRUE(std::regex_match(StripColorCodes(Caption("AmmoStatus/Text")), machineGun))
+            << Caption("AmmoStatus/Text");
+        death.kill(*local);
+        ASSERT_FALSE(local->IsAlive());
+        Frames(3);
+        EXPECT_FALSE(ElementShown("AmmoStatus")) << "reads " << Caption("AmmoStatus/Text");
+        EXPECT_FALSE(ElementShown("Weapons"));
+        EXPECT_TRUE(ElementShown("HealthBar"));
+        EXPECT_TRUE(OverlayShown("HUD"));
+        // The view changing while dead keeps the panel down.
+        game->SetViewedPlayer(local);
+        Frames(1);
+        EXPECT_FALSE(ElementShown("AmmoStatus"));
+        for (int frame = 0; frame < 600 && !local->IsAlive(); ++frame)
+            game->Frame();
+        ASSERT_TRUE(local->IsAlive());
+        Frames(1);
+        EXPECT_TRUE(ElementShown("AmmoStatus"));
+        EXPECT_TRUE(ElementShown("Weapons"));
+        EXPECT_TRUE(std::regex_match(StripColorCodes(Caption("AmmoStatus/Text")), machineGun))
+            << Caption("AmmoStatus/Text");
+    }
 }
 
 // Catches diagnostics captions in another format or left unwritten, a clock or frame rate

@@ -100,8 +100,10 @@ public:
     // The match clock as minutes and seconds, each two digits at least: 65.9 s reads "01:05".
     static std::string GetClockText(float seconds);
 
-    // Shows the HUD only in play once the map has loaded: health, ammunition and weapons with a
-    // viewed player, the flags in capture the flag, the team scores in team deathmatch.
+    // Shows the HUD only in play once the map has loaded: health with a viewed player, the
+    // weapon slots while that player lives and the ammunition while it also holds a weapon
+    // (Update keeps these between calls), the flags in capture the flag, the team scores in
+    // team deathmatch.
     void UpdateHud();
     void OnGameStateChanged();
     // The two off-screen scenes the documents show: "PreviewBlock" (the editor's block, texture
