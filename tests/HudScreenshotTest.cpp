@@ -219,6 +219,19 @@ TEST_F(HudScreenshot, ChatAndConsoleOverTheGame)
     const Ogre::Image chat = Shot("hud_chat.png");
     EXPECT_GT(Count(chat, 0, 0.5f, 0.6f, 0.85f, White), 300u) << "no chat text above the HUD";
 
+    // Over a white view (the brightest floor) the lines keep a dark ground under their light text.
+    Ogre::Viewport* view = game->renderWindow->getViewport(0);
+    const Ogre::ColourValue background = view->getBackgroundColour();
+    const Ogre::uint32 mask = view->getVisibilityMask();
+    view->setBackgroundColour(Ogre::ColourValue::White);
+    view->setVisibilityMask(0);
+    Frames(2);
+    const Ogre::Image bright = Shot("hud_chat_bright.png");
+    view->setBackgroundColour(background);
+    view->setVisibilityMask(mask);
+    EXPECT_GT(Count(bright, 0, 0.55f, 0.6f, 0.82f, Dark), 8000u) << "the chat has no dark ground on a bright view";
+    EXPECT_GT(Count(bright, 0, 0.55f, 0.6f, 0.82f, White), 300u) << "no chat text over the white view";
+
     ui->FinishChat(false);
     game->rocketInterface->ShowConsole(true);
     Frames(3);

@@ -135,6 +135,10 @@ float ColourCodeTextArea::GetTextWidth() const
         spaceWidth = mPixelSpaceWidth / 10000.0f;
     }
     const float aspect = viewportHeight / viewportWidth;
+    // A font's glyph sizes are made when it loads, which the text area leaves to its first
+    // drawing: until then every glyph would measure as wide as it is high.
+    if (!mFont->isLoaded())
+        mFont->load();
     if (!mSpaceWidthOverridden)
         spaceWidth = mFont->getGlyphAspectRatio('0') * charHeight * 2.0f * aspect;
 

@@ -266,6 +266,7 @@ private:
     std::string chatInput;                   // bytes typed into the chat input
     CHAT_STATE chatState = CLOSED;
     std::vector<CHAT_LINE> chatLayout;
+    int chatViewportWidth = 0;   // the overlays' viewport width the chat was laid out for
 };
 
 // "^" followed by the digit of the index.

@@ -6,11 +6,13 @@
 #include "gameplay/Player.h"
 #include "network/Network.h"
 #include "presentation/Input.h"
+#include "presentation/ColourCodeTextArea.h"
 #include "presentation/KeyBinding.h"
 #include "presentation/OverlayElements.h"
 #include "presentation/RocketInterface.h"
 
 #include <OgreFontManager.h>
+#include <OgreMaterialManager.h>
 #include <OgreOverlay.h>
 #include <OgreOverlayContainer.h>
 #include <OgreOverlayManager.h>
@@ -35,6 +37,11 @@ const float kChatMargin = 5.0f;
 const float kChatTextLeft = 10.0f;
 const float kChatTextTop = 8.0f;
 const float kChatCharHeight = 15.0f;
+// Each line sits on a strip of the HUD's glass, so that it reads over bright floors: the strip
+// reaches this far past the text on each side, and this far above it, one line high.
+const float kChatBackdropPadding = 5.0f;
+const float kChatBackdropAbove = 2.0f;
+const char* const kChatBackdropMaterial = "HUD/Glass";
 const char* const kChatPanel = "SayText";
 const char* const kChatFont = "ChatFont";
 const char* const kChatElementType = "ColourCodeTextArea";
@@ -88,6 +95,41 @@ Ogre::OverlayElement* CreateChatLine(const std::string& name, const std::string&
     line->setParameter("char_height", std::to_string(static_cast<int>(kChatCharHeight)));
     line->setCaption(ByteCaption(coloured ? caption : StripColorCodes(caption)));
     return line;
+}
+
+// The line's glass strip, holding its text; without the material the strip is not drawn.
+Ogre::OverlayContainer* CreateChatBackdrop(const std::string& name)
+{
+    Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();
+    auto* backdrop = static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement("Panel", name));
+    backdrop->setMetricsMode(Ogre::GMM_PIXELS);
+    if (Ogre::MaterialManager* materials = Ogre::MaterialManager::getSingletonPtr())
+        if (materials->resourceExists(kChatBackdropMaterial, Ogre::RGN_AUTODETECT))
+            backdrop->setMaterialName(kChatBackdropMaterial);
+    return backdrop;
+}
+
+// Removes the container's children and destroys them with everything they hold.
+void DestroyChildren(Ogre::OverlayContainer* container)
+{
+    Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();
+    std::vector<Ogre::OverlayElement*> children;
+    for (const auto& child : container->getChildren())
+        children.push_back(child.second);
+    for (Ogre::OverlayElement* child : children)
+    {
+        container->removeChild(child->getName());
+        if (child->isContainer())
+            DestroyChildren(static_cast<Ogre::OverlayContainer*>(child));
+        overlays.destroyOverlayElement(child);
+    }
+}
+
+// The overlays' viewport width, 0 before the first frame drew them.
+int OverlayViewportWidth()
+{
+    const Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr();
+    return overlays ? overlays->getViewportWidth() : 0;
 }
 
 bool IsLineForCaption(const CHAT_MESSAGE& a, const CHAT_MESSAGE& b)
@@ -278,20 +320,24 @@ void CUserInterface::LayoutChat()
     panel->setPosition(kChatMargin, -kChatBottom - kChatTextLeft - kChatLineHeight * n);
     panel->setDimensions(std::max(0.0f, width - 2 * kChatMargin), kChatLineHeight * n + kChatTextLeft);
 
-    Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();
-    std::vector<Ogre::OverlayElement*> old;
-    for (const auto& child : panel->getChildren())
-        old.push_back(child.second);
-    for (Ogre::OverlayElement* child : old)
-    {
-        panel->removeChild(child->getName());
-        overlays.destroyOverlayElement(child);
-    }
+    DestroyChildren(panel);
+    // A line's width is known once the overlays have a viewport; until then its strip spans the
+    // panel, and the next frame lays the chat out again.
+    chatViewportWidth = OverlayViewportWidth();
+    const float widest = std::max(0.0f, panel->getWidth() - 2 * kChatTextLeft);
     for (int i = 0; i < n; ++i)
     {
-        Ogre::OverlayElement* line = CreateChatLine(std::string(kChatPanel) + "/" + std::to_string(i), chatLayout[i].caption);
-        line->setPosition(kChatTextLeft, chatLayout[i].top);
-        panel->addChild(line);
+        const std::string name = std::string(kChatPanel) + "/" + std::to_string(i);
+        Ogre::OverlayElement* line = CreateChatLine(name + "/Text", chatLayout[i].caption);
+        const auto* coloured = dynamic_cast<const ColourCodeTextArea*>(line);
+        const float measured = coloured ? coloured->GetTextWidth() : 0.0f;
+        const float textWidth = measured > 0 ? std::min(measured, widest) : widest;
+        Ogre::OverlayContainer* backdrop = CreateChatBackdrop(name);
+        backdrop->setPosition(kChatTextLeft - kChatBackdropPadding, chatLayout[i].top - kChatBackdropAbove);
+        backdrop->setDimensions(textWidth + 2 * kChatBackdropPadding, kChatLineHeight);
+        line->setPosition(kChatBackdropPadding, kChatBackdropAbove);
+        backdrop->addChild(line);
+        panel->addChild(backdrop);
     }
     if (n > 0)
         panel->show();
@@ -320,7 +366,7 @@ void CUserInterface::UpdateChat(float dt)
             ++it;
         }
     }
-    if (removed)
+    if (removed || (!chatLayout.empty() && OverlayViewportWidth() != chatViewportWidth))
         LayoutChat();
     if (chatState == JUST_CLOSED)
         chatState = CLOSED;

@@ -290,12 +290,20 @@ TEST_F(ChatTest, SystemLinesSitAboveTheChatWithAGap)
     EXPECT_FLOAT_EQ(panel->getLeft(), 5.0f);
     EXPECT_FLOAT_EQ(panel->getTop(), -118.0f - 18.0f * 3);
     EXPECT_FLOAT_EQ(panel->getHeight(), 18.0f * 3 + 10.0f);
+    // Each line's text sits on its strip; the strip reaches past the text on every side.
     for (int i = 0; i < 3; ++i)
     {
-        Ogre::OverlayElement* line = panel->getChild("SayText/" + std::to_string(i));
+        const std::string name = "SayText/" + std::to_string(i);
+        Ogre::OverlayElement* strip = panel->getChild(name);
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(strip->isContainer());
+        Ogre::OverlayElement* line = static_cast<Ogre::OverlayContainer*>(strip)->getChild(name + "/Text");
         ASSERT_NE(line, nullptr);
-        EXPECT_FLOAT_EQ(line->getTop(), layout[i].top);
-        EXPECT_FLOAT_EQ(line->getLeft(), 10.0f);
+        EXPECT_FLOAT_EQ(strip->getTop() + line->getTop(), layout[i].top);
+        EXPECT_FLOAT_EQ(strip->getLeft() + line->getLeft(), 10.0f);
+        EXPECT_LT(strip->getTop(), layout[i].top);
+        EXPECT_GT(strip->getTop() + strip->getHeight(), layout[i].top + 15.0f);
+        EXPECT_LT(strip->getLeft(), 10.0f);
     }
     EXPECT_FALSE(overlays.hasOverlayElement("SayText/3"));
 

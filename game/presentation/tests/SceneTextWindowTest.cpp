@@ -255,6 +255,27 @@ TEST_F(SceneTextWindowTest, TextWidthMeasuresTheFirstLineAsDrawn)
     EXPECT_GE(drawn.high - drawn.low, 0.7f * width) << "the measured width is far wider than the glyphs";
 }
 
+// Catches a width measured before the font was first drawn, when the font has not loaded and
+// has no glyph sizes yet: every glyph would count as wide as it is high.
+TEST_F(SceneTextWindowTest, TextWidthIsTheSameBeforeTheFontIsFirstDrawn)
+{
+    Ogre::FontPtr late = Ogre::FontManager::getSingleton().create("LateFont", Ogre::RGN_DEFAULT);
+    late->setType(Ogre::FT_TRUETYPE);
+    late->setSource("DejaVuSans.ttf");
+    late->setTrueTypeSize(32);
+    late->setTrueTypeResolution(96);
+    late->addCodePointRange(Ogre::Font::CodePointRange(32, 255));
+    Render();   // the overlays learn the viewport's size; no text is drawn yet
+    ColourCodeTextArea* text = ShowColouredText("Early", "^2Wide ^1and narrow: il");
+    text->setFontName("LateFont");
+    const float early = text->GetTextWidth();
+    Render();
+    const float drawn = text->GetTextWidth();
+    RemoveOverlay("Early");
+    EXPECT_GT(drawn, 20.0f);
+    EXPECT_FLOAT_EQ(early, drawn);
+}
+
 // The scene text: geometry, colour writes and rebuilds.
 namespace
 {
