@@ -1,7 +1,8 @@
 // PlayerPictureTest.cpp: a client on a shipped map with dynamic shadows and four players - the
 // viewed one running and aiming a gun, one standing, one running the other way with its upper
 // body turned to its aim, one killed and fallen as a ragdoll - drawn in a real window on a
-// virtual display, in third and then first person. Both pictures are kept as test artefacts.
+// virtual display, in third and then first person. Both pictures are kept as test artefacts;
+// the kill shows in the chat with both players' names.
 #include "TestPicture.h"
 #include "TestRunDirectory.h"
 
@@ -10,6 +11,7 @@
 #include "gameplay/GameMode.h"
 #include "gameplay/Player.h"
 #include "gameplay/Weapon.h"
+#include "presentation/UserInterface.h"
 #include "world/World.h"
 
 #include <Ogre.h>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,14 +67,16 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
     float viewedStride = 0, otherStride = 0, twist = 0;
     float headY = 99, rootY = 99, hipY = 0;
     int bodyMode = -1;
+    std::vector<std::string> chatShown;
     PictureStats thirdStats, firstStats;
     {
         CGame game;
         int count = 0;
         unsigned long now = 0;
         boost::shared_ptr<CPlayer> viewed, standing, runner, fallen;
-        auto add = [&](const Ogre::Vector3& at) {
+        auto add = [&](const Ogre::Vector3& at, const std::string& name) {
             auto p = boost::static_pointer_cast<CPlayer>(game.AddEntity(new CPlayer()));
+            p->SetName(name);
             p->SetTeam(NEUTRAL);
             const Ogre::Vector3 centre = at + Ogre::Vector3(0, p->height / 2, 0);
             p->Respawn(&centre);
@@ -81,6 +86,8 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
             ++count;
             if (count == 5)
             {
+                // The player the map's loading puts in joins under the viewed player's name.
+                game.playerName = "Vale";
                 game.SetShadowType(SHADOW_DYNAMIC);
                 loaded = game.SetMap("dm-firstblood");
                 game.SetGameState(PLAY);
@@ -91,14 +98,15 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
                 viewed = game.GetLocalPlayer().lock();
                 if (!viewed)
                 {
-                    viewed = add(Ogre::Vector3(80, 0, 100));
+                    viewed = add(Ogre::Vector3(80, 0, 100), "Vale");
                     game.SetLocalPlayer(viewed);
                 }
+                viewed->SetName("Vale");
                 const Ogre::Vector3 at(80, 0, 100);
                 viewed->SetPosition(at + Ogre::Vector3(0, viewed->height / 2, 0));
-                standing = add(Ogre::Vector3(100, 0, 85));
-                runner = add(Ogre::Vector3(125, 0, 112));
-                fallen = add(Ogre::Vector3(105, 0, 118));
+                standing = add(Ogre::Vector3(100, 0, 85), "Moss");
+                runner = add(Ogre::Vector3(125, 0, 112), "Wren");
+                fallen = add(Ogre::Vector3(105, 0, 118), "Fen");
                 fallen->SetColor(200);
                 runner->SetColor(120);
                 standing->SetColor(40);
@@ -127,8 +135,8 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
                 {
                     fallen->spawnProtection.repeatsLeft = 0;
                     fallen->health = 60;
-                    // A rocket's kill: the hit, then the blast's push on the dead body.
-                    if (fallen->Damage(60, DAMAGE_ROCKET_LAUNCHER, Ogre::Vector3(1, 0, 0), nullptr))
+                    // The viewed player's rocket kill: the hit, then the blast's push on the dead body.
+                    if (fallen->Damage(60, DAMAGE_ROCKET_LAUNCHER, Ogre::Vector3(1, 0, 0), viewed.get()))
                         fallen->Blast(fallen->GetPosition() - Ogre::Vector3(4, 2, 0), 12.0f);
                 }
             }
@@ -136,6 +144,8 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
             {
                 game.renderWindow->update(false);
                 game.renderWindow->writeContentsToFile(third);
+                for (const CHAT_LINE& line : game.userInterface->GetChatLayout())
+                    chatShown.push_back(StripColorCodes(line.caption));
                 viewedStride = Stride(*viewed);
                 otherStride = Stride(*runner);
                 twist = Ogre::Radian(runner->twist).valueDegrees();
@@ -185,5 +195,8 @@ TEST(PlayerPicture, RunnersAimersAndARagdollInBothViews)
     EXPECT_GT(viewedStride, 0.5f) << "the viewed runner's legs are together";
     EXPECT_GT(otherStride, 0.5f) << "the other runner's legs are together";
     EXPECT_NEAR(std::fabs(twist), 45.0f, 1.0f);
+    // The kill line over the third-person picture names the killer and the killed.
+    EXPECT_NE(std::find(chatShown.begin(), chatShown.end(), "Vale killed Fen with Rocket Launcher"), chatShown.end())
+        << ::testing::PrintToString(chatShown);
 }
 }
