@@ -373,6 +373,78 @@ TEST_F(MenuDocumentsTest, MapChoiceConfirmsByDoubleClickAndShowsAFailureInline)
     EXPECT_EQ(TakeErrors(), "");
 }
 
+// Catches the server browser's labels sitting off their fields (an empty field dropped onto the
+// label's baseline), fields of different widths, a lock icon off the middle of its row or away
+// from its column's title, and a refresh button off the tabs' line.
+TEST_F(MenuDocumentsTest, ServerBrowserLinesUpItsLabelsFieldsAndLocks)
+{
+    FixtureSource servers("servers", {{"servername", {"Ann's arena", "LAN party", "Night games"}},
+                                      {"mapname", {"dm-firstblood", "ctf-two", "tdm-yard"}},
+                                      {"numplayers", {"3", "0", "7"}},
+                                      {"maxplayers", {"8", "16", "8"}},
+                                      {"needpassword", {"1", "0", "1"}}});
+    ElementDocument* document = Open("join_game.rml");
+    ASSERT_NE(document, nullptr);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    const auto middle = [](Element* e) { return e->GetAbsoluteTop() + e->GetOffsetHeight() / 2; };
+
+    // One field empty, one holding text: each label's middle is its field's.
+    Element* address = document->GetElementById("address");
+    Element* password = document->GetElementById("password");
+    ASSERT_TRUE(address && password);
+    address->SetAttribute("value", "example.org:6000");
+    Frame();
+    for (Element* field : {address, password})
+    {
+        SCOPED_TRACE(field->GetId().CString());
+        Element* row = field->GetParentNode();
+        std::vector<Element*> spans;
+        row->GetElementsByTagName(spans, "span");
+        ASSERT_EQ(spans.size(), 1u);
+        EXPECT_NEAR(middle(spans[0]), middle(field), 1.0f);
+        EXPECT_LT(spans[0]->GetAbsoluteLeft() + spans[0]->GetOffsetWidth(), field->GetAbsoluteLeft() + 1);
+    }
+    EXPECT_FLOAT_EQ(address->GetAbsoluteLeft(), password->GetAbsoluteLeft());
+    EXPECT_FLOAT_EQ(address->GetOffsetWidth(), password->GetOffsetWidth());
+
+    // Each lock in the middle of its row, its left edge with its column title's text.
+    std::vector<Element*> titles, locks;
+    document->GetElementById("servers")->GetElementsByTagName(titles, "datagridcolumn");
+    document->GetElementById("servers")->GetElementsByTagName(locks, "img");
+    ASSERT_EQ(titles.size(), 4u);
+    ASSERT_EQ(locks.size(), 2u);
+    std::vector<Element*> rows;
+    document->GetElementById("servers")->GetElementsByTagName(rows, "datagridrow");
+    ASSERT_EQ(rows.size(), 3u);
+    // Every row's name sits alike in its row, with or without a lock.
+    const auto nameOffset = [](Element* row) { return row->GetChild(0)->GetAbsoluteTop() - row->GetAbsoluteTop(); };
+    for (Element* row : rows)
+    {
+        EXPECT_FLOAT_EQ(nameOffset(row), nameOffset(rows[1]));
+        EXPECT_FLOAT_EQ(row->GetOffsetHeight(), rows[1]->GetOffsetHeight());
+    }
+    for (Element* lock : locks)
+    {
+        Element* row = lock->GetParentNode()->GetParentNode();
+        EXPECT_EQ(row->GetTagName(), "datagridrow");
+        EXPECT_NEAR(middle(lock), middle(row), 1.0f);
+        EXPECT_NEAR(middle(lock), middle(row->GetChild(0)), 1.0f);
+        EXPECT_NEAR(lock->GetAbsoluteLeft(), lock->GetParentNode()->GetAbsoluteLeft() + 4, 1.0f);
+        EXPECT_NEAR(lock->GetParentNode()->GetAbsoluteLeft(), titles[3]->GetAbsoluteLeft(), 1.0f);
+    }
+
+    // Refresh on the tabs' line, as tall as they are, at the list's right edge.
+    Element* refresh = document->GetElementById("refresh");
+    Element* tab = document->GetElementById("internet");
+    Element* list = document->GetElementById("servers");
+    EXPECT_FLOAT_EQ(refresh->GetAbsoluteTop(), tab->GetAbsoluteTop());
+    EXPECT_FLOAT_EQ(refresh->GetOffsetHeight(), tab->GetOffsetHeight());
+    EXPECT_NEAR(refresh->GetAbsoluteLeft() + refresh->GetOffsetWidth(), list->GetAbsoluteLeft() + list->GetOffsetWidth(),
+                1.0f);
+    EXPECT_EQ(TakeErrors(), "");
+}
+
 // Catches a refresh per line instead of per update, history that does not step, and
 // completion that is not asked.
 TEST_F(MenuDocumentsTest, ConsoleRefreshesOncePerUpdateAndWalksItsHistory)
