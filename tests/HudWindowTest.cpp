@@ -161,14 +161,14 @@ TEST_F(HudWindow, AmmunitionAndWeaponSlotsHideWhileTheViewedPlayerIsDead)
         {"shot", [](CPlayer& p) { p.Damage(500, DAMAGE_MACHINE_GUN, Ogre::Vector3(1, 0, 0), nullptr); }},
         {"blown up", [](CPlayer& p) { p.Damage(500, DAMAGE_ROCKET_LAUNCHER, Ogre::Vector3(0, 0, 1), nullptr); }},
     };
-    const std::regex machineGun("Machine Gun 30/[0-9]+");
+    const std::regex machineGun("Machine Gun [0-9]+/[0-9]+");
     for (const Death& death : deaths)
     {
         SCOPED_TRACE(death.what);
         local->spawnProtection.repeatsLeft = 0;
         ASSERT_TRUE(local->IsAlive());
         EXPECT_TRUE(ElementShown("AmmoStatus"));
-        // Rounds picked up where the player spawned may add to the reserve.
+        // A gun picked up where the player spawned may make the machine guns a pair and add rounds.
         EXPECT_TRUE(std::regex_match(StripColorCodes(Caption("AmmoStatus/Text")), machineGun))
             << Caption("AmmoStatus/Text");
         death.kill(*local);
