@@ -231,6 +231,9 @@ TEST_F(HudScreenshot, ChatAndConsoleOverTheGame)
     view->setVisibilityMask(mask);
     EXPECT_GT(Count(bright, 0, 0.55f, 0.6f, 0.82f, Dark), 8000u) << "the chat has no dark ground on a bright view";
     EXPECT_GT(Count(bright, 0, 0.55f, 0.6f, 0.82f, White), 300u) << "no chat text over the white view";
+    // So do the health and armour figures.
+    EXPECT_GT(Count(bright, 0.12f, 0.84f, 0.22f, 0.98f, Dark), 3000u) << "the health figures have no dark ground";
+    EXPECT_GT(Count(bright, 0.12f, 0.84f, 0.22f, 0.98f, White), 150u) << "no health figures over the white view";
 
     ui->FinishChat(false);
     game->rocketInterface->ShowConsole(true);
