@@ -23,10 +23,6 @@
 namespace
 {
 const float kFullTurn = Ogre::Math::TWO_PI;
-// The body: a capsule along the pole whose lower end is the flag's foot, the bottom of its base
-// disc, so a flag standing on a floor shows its disc on the floor.
-const float kBodyRadius = 0.5f;
-const float kBodyLength = 7.0f;   // the capsule's cylinder
 }
 
 CFlag::CFlag(int team) : CEntity("CFlag"), teamIndex(team)
@@ -47,9 +43,9 @@ CFlag::CFlag(int team) : CEntity("CFlag"), teamIndex(team)
 
         phys::ActorDesc body;
         body.shape.type = phys::SHAPE_CAPSULE;
-        body.shape.radius = kBodyRadius;
-        body.shape.height = kBodyLength;
-        body.shape.local.position = phys::Vec3(0, kBodyLength / 2 + kBodyRadius, 0);
+        body.shape.radius = 0.5f;
+        body.shape.height = 7.0f;
+        body.shape.local.position = phys::Vec3(0, 3.5f, 0);
         body.density = 1.0f;
         body.kinematic = true;
         body.group = FLAG_BODY;
@@ -215,20 +211,6 @@ float CFlag::TurnHeading(float heading, float rate, float dt)
     return h >= kFullTurn ? 0.0f : h;
 }
 
-void CFlag::KeepUpright()
-{
-    // A body at rest is left alone, so that it can sleep and its banner with it.
-    if (!actor || actor->IsKinematic() || actor->IsSleeping())
-        return;
-    const phys::Quat turn = actor->GetGlobalOrientation();
-    const phys::Vec3 spin = actor->GetAngularVelocity();
-    const bool turned = turn.w != 1.0f || turn.x != 0.0f || turn.y != 0.0f || turn.z != 0.0f;
-    if (turned)
-        SetOrientation(Ogre::Quaternion::IDENTITY);
-    if (turned || spin.x != 0.0f || spin.y != 0.0f || spin.z != 0.0f)
-        actor->SetAngularVelocity(phys::Vec3(0, 0, 0));
-}
-
 bool CFlag::InView() const
 {
     CGame* game = CGame::getSingletonPtr();
@@ -250,8 +232,6 @@ void CFlag::Update(float dt)
             MoveTo(holder->GetPosition(), true);
         return;
     }
-    if (!atBase && !holder)
-        KeepUpright();
     CGame* game = CGame::getSingletonPtr();
     if (cloth && game && game->dynamicFlag)
     {

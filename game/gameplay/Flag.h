@@ -14,8 +14,8 @@ class CCloth;
 class CPlayer;
 
 // A team's flag, registered as "CFlag". On its base players touch its trigger sphere (group 9);
-// dropped, they touch its body (group 10), which falls and slides but stays upright, standing
-// on its base disc. The match rules decide when it is taken, dropped and returned.
+// dropped, they touch its body (group 10). The match rules decide when it is taken, dropped and
+// returned.
 class CFlag : public CEntity
 {
 public:
@@ -51,8 +51,6 @@ public:
 private:
     void PlaySound(int redEvent, int blueEvent);
     bool InView() const;
-    // A dropped flag's body does not tip over: each step takes back the turn contacts gave it.
-    void KeepUpright();
 
     IntervalTimer windTimer{5.0f, -1, false};
     float windHeading = 0.0872665f;   // 5 degrees

@@ -156,48 +156,6 @@ TEST_F(WeaponFlagTest, WithoutABaseTheFlagStaysAndNothingIsSent)
     Steps(10);
 }
 
-// Catches a dropped flag that topples onto its pole, its base disc (wider than the body) sunk
-// into the floor, or that rests above the floor or off its feet, whatever its carrier did.
-TEST_F(WeaponFlagTest, ADroppedFlagStandsOnItsBaseOnTheFloor)
-{
-    Arena();
-    const float floor = game->world->GetSquare(6, 6)->GetSurfacePoint().y;
-    struct Throw
-    {
-        const char* what;
-        Ogre::Vector3 velocity;
-    };
-    const Throw throws[] = {
-        {"standing", Ogre::Vector3(0, 0, 0)},
-        {"running", Ogre::Vector3(12, 0, 0)},
-        {"jumping forward", Ogre::Vector3(0, 8, 10)},
-        {"falling diagonally", Ogre::Vector3(-7, -6, 7)},
-    };
-    for (const Throw& t : throws)
-    {
-        SCOPED_TRACE(t.what);
-        auto flag = boost::static_pointer_cast<CFlag>(game->AddEntity(new CFlag(0)));
-        auto carrier = Dummy(SquareCentre(6, 6, floor));
-        Steps(5);
-        flag->Take(carrier.get());
-        carrier->SetPosition(carrier->GetPosition() + Ogre::Vector3(0, 3, 0));
-        Steps(2);
-        carrier->velocity = t.velocity;
-        flag->Drop();
-        game->RemoveEntity(carrier.get());
-        carrier.reset();
-        Steps(300);
-        EXPECT_FALSE(flag->GetCarrier());
-        EXPECT_FALSE(flag->IsAtBase());
-        EXPECT_LT(flag->GetLinearVelocity().length(), 0.1f);
-        const Ogre::Vector3 up = flag->GetOrientation() * Ogre::Vector3::UNIT_Y;
-        EXPECT_GT(up.y, 0.999f) << "the flag fell over";
-        EXPECT_NEAR(flag->GetPosition().y, floor, 0.05f) << "the base is not on the floor";
-        game->RemoveEntity(flag.get());
-        Steps(1);
-    }
-}
-
 TEST_F(WeaponFlagTest, WindHeadingStaysWithinOneTurn)
 {
     const float turn = Ogre::Math::TWO_PI;
