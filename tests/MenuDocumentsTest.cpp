@@ -373,8 +373,8 @@ TEST_F(MenuDocumentsTest, MapChoiceConfirmsByDoubleClickAndShowsAFailureInline)
     EXPECT_EQ(TakeErrors(), "");
 }
 
-// Catches the server browser's labels sitting off their fields (an empty field dropped onto the
-// label's baseline), fields of different widths, a lock icon off the middle of its row or away
+// Catches the server browser's and the host form's labels sitting off their fields (an empty
+// field dropped onto the label's baseline), fields of different widths, a lock icon off the middle of its row or away
 // from its column's title, and a refresh button off the tabs' line.
 TEST_F(MenuDocumentsTest, ServerBrowserLinesUpItsLabelsFieldsAndLocks)
 {
@@ -407,6 +407,23 @@ TEST_F(MenuDocumentsTest, ServerBrowserLinesUpItsLabelsFieldsAndLocks)
     }
     EXPECT_FLOAT_EQ(address->GetAbsoluteLeft(), password->GetAbsoluteLeft());
     EXPECT_FLOAT_EQ(address->GetOffsetWidth(), password->GetOffsetWidth());
+
+    // The same for the form that hosts a game, whose password starts empty.
+    ElementDocument* host = Open("start_server.rml");
+    ASSERT_NE(host, nullptr);
+    Frame();
+    for (const char* id : {"servername", "maxplayers", "password", "port"})
+    {
+        SCOPED_TRACE(id);
+        Element* field = host->GetElementById(id);
+        ASSERT_NE(field, nullptr);
+        std::vector<Element*> spans;
+        field->GetParentNode()->GetElementsByTagName(spans, "span");
+        ASSERT_EQ(spans.size(), 1u);
+        EXPECT_NEAR(middle(spans[0]), middle(field), 1.0f);
+    }
+    host->Close();
+    Frame();
 
     // Each lock in the middle of its row, its left edge with its column title's text.
     std::vector<Element*> titles, locks;
