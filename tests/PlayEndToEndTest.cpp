@@ -80,10 +80,33 @@ void HoldKey(const std::string& key, int milliseconds)
     ClientSession::Xdo("keyup " + key);
 }
 
-// Types a console line into the open console and sends it.
-void ConsoleLine(const std::string& line)
+// Opens or closes the console with the grave key, tapped as a finger taps it, until it shows as
+// asked: a tap lost on a busy machine is tapped again.
+bool ShowConsole(ClientSession& client, bool shown)
 {
-    ClientSession::Xdo("type --delay 40 '" + line + "'");
+    auto asked = [shown](const Probe& p) { return HasDocument(p, "console") == shown; };
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        Tap("grave");
+        if (client.WaitFor(asked, 5))
+            return true;
+    }
+    return false;
+}
+
+// Types a console line into the open console and sends it. On a busy machine the first keys can
+// reach the window before the console's input has the focus: the line is read back from the input
+// and typed again when it did not arrive whole.
+void ConsoleLine(ClientSession& client, const std::string& line)
+{
+    auto whole = [&line](const Probe& p) { return ProbeText(p, "documents|console|elements|input|value") == line; };
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ClientSession::Xdo("type --delay 40 '" + line + "'");
+        if (client.WaitFor(whole, 3))
+            break;
+        ClientSession::Xdo("key --repeat " + std::to_string(line.size() + 8) + " --delay 20 BackSpace");
+    }
     ClientSession::Xdo("key Return");
 }
 
@@ -112,17 +135,15 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
 
     // 1. Grave, add_bot, Return, Grave. The player is made a god until the bot's turn comes
     // (step 6): else the bot ends the steps between by killing the player.
-    ClientSession::Xdo("key grave");
-    ASSERT_TRUE(client.WaitFor([](const Probe& p) { return HasDocument(p, "console"); }, 10)) << client.LastProbe();
-    ConsoleLine("add_bot");
+    ASSERT_TRUE(ShowConsole(client, true)) << client.LastProbe();
+    ConsoleLine(client, "add_bot");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeTexts(p, "play|players").size() == 2; }, 10))
         << client.LastProbe();
-    ConsoleLine("god_mode 1");
+    ConsoleLine(client, "god_mode 1");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ConsoleText(p).find("You are now a god!") != std::string::npos; }, 10))
         << client.LastProbe();
     client.Picture("01_console_add_bot");
-    ClientSession::Xdo("key grave");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
+    EXPECT_TRUE(ShowConsole(client, false)) << client.LastProbe();
 
     // 2. W held for a second moves; A and D strafe; Space jumps. A wall in the way is left
     // first with the opposite key.
@@ -189,23 +210,19 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
     client.Picture("04_chat");
 
     // 5. The console changes the time limit and shows it; Grave closes it.
-    ClientSession::Xdo("key grave");
-    ASSERT_TRUE(client.WaitFor([](const Probe& p) { return HasDocument(p, "console"); }, 10)) << client.LastProbe();
-    ConsoleLine("time_limit 12");
+    ASSERT_TRUE(ShowConsole(client, true)) << client.LastProbe();
+    ConsoleLine(client, "time_limit 12");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ConsoleText(p).find("time_limit changed from") != std::string::npos &&
                                                            ConsoleText(p).find("to \"12\"") != std::string::npos; }, 10))
         << client.LastProbe();
     client.Picture("05_console_time_limit");
-    ClientSession::Xdo("key grave");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
+    EXPECT_TRUE(ShowConsole(client, false)) << client.LastProbe();
 
     // 6. A mortal again, the player is hurt by the bot within a minute: the health and its
     // caption fall. "kill" shows 0, the respawn 100.
-    ClientSession::Xdo("key grave");
-    ASSERT_TRUE(client.WaitFor([](const Probe& p) { return HasDocument(p, "console"); }, 10)) << client.LastProbe();
-    ConsoleLine("god_mode 0");
-    ClientSession::Xdo("key grave");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
+    ASSERT_TRUE(ShowConsole(client, true)) << client.LastProbe();
+    ConsoleLine(client, "god_mode 0");
+    EXPECT_TRUE(ShowConsole(client, false)) << client.LastProbe();
     // Hurt, or killed at once by a close shot; the HUD's caption shows the health. The player
     // walks towards the bot meanwhile, a wall in the way turning the walk to the other axis.
     auto hurt = [](const Probe& p) {
@@ -243,13 +260,11 @@ TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
     // Alive again before the kill.
     ASSERT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") > 0; }, 20))
         << client.LastProbe();
-    ClientSession::Xdo("key grave");
-    ASSERT_TRUE(client.WaitFor([](const Probe& p) { return HasDocument(p, "console"); }, 10)) << client.LastProbe();
-    ConsoleLine("kill");
+    ASSERT_TRUE(ShowConsole(client, true)) << client.LastProbe();
+    ConsoleLine(client, "kill");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 0 && HealthCaption(p) == "0"; }, 10))
         << client.LastProbe();
-    ClientSession::Xdo("key grave");
-    EXPECT_TRUE(client.WaitFor([](const Probe& p) { return !HasDocument(p, "console"); }, 10)) << client.LastProbe();
+    EXPECT_TRUE(ShowConsole(client, false)) << client.LastProbe();
     client.Picture("06_killed");
     EXPECT_TRUE(client.WaitFor([](const Probe& p) { return ProbeNumber(p, "play|player|health") == 100 && HealthCaption(p) == "100"; }, 20))
         << client.LastProbe();
