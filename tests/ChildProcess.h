@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +45,39 @@ inline pid_t StartProgram(const char* program, const std::string& log)
     }
     return pid;
 }
+
+// What a shell command writes to its standard output, or nothing when it cannot be run.
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A client's autoexec script that enters a single-player deathmatch on dm-firstblood and answers
+// the light-map question with the button `answer` ("generate" or "skip") once it shows.
+inline std::string DeathmatchAutoexec(const std::string& answer)
+{
+    return "import game, rocket\n"
+           "game.CUserInterface.getSingleton().ParseConsoleInput('map dm-firstblood dm')\n"
+           "game.CGame.getSingleton().SetGameState(game.STATE.PLAY)\n"
+           "def answer():\n"
+           "    question = rocket.contexts['main'].GetDocument('lightmaps')\n"
+           "    if question is None:\n"
+           "        rocket.CallLater(answer)\n"
+           "    else:\n"
+           "        question.GetElementById('" + answer + "').Click()\n"
+           "rocket.CallLater(answer)\n";
+}
+
+// Whether xdotool, which window tests drive the real client with, is installed.
+inline bool XdotoolInstalled() { return std::system("command -v xdotool >/dev/null") == 0; }
 
 // The whole file, or nothing when it cannot be read.
 inline std::string ReadFile(const std::string& path)

@@ -53,16 +53,7 @@ TEST(ClientScript, MapCommandAndPlayFromAutoexecBakeTheLightMaps)
     // and the script enters play as the menu's start button does.
     // No cache yet: the light-map question comes, and the script answers with its Generate
     // button once it shows.
-    WriteAutoexec(dir, "import game, rocket\n"
-                       "game.CUserInterface.getSingleton().ParseConsoleInput(\"map dm-firstblood dm\")\n"
-                       "game.CGame.getSingleton().SetGameState(game.STATE.PLAY)\n"
-                       "def answer():\n"
-                       "    question = rocket.contexts['main'].GetDocument('lightmaps')\n"
-                       "    if question is None:\n"
-                       "        rocket.CallLater(answer)\n"
-                       "    else:\n"
-                       "        question.GetElementById('generate').Click()\n"
-                       "rocket.CallLater(answer)\n");
+    WriteAutoexec(dir, DeathmatchAutoexec("generate"));
     const std::string cache = dir.File("mapscache/dm-firstblood-Desert.lm");
     const pid_t client = StartClient(dir);
     ASSERT_GT(client, 0);

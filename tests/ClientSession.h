@@ -6,6 +6,8 @@
 #include "ChildProcess.h"
 #include "TestRunDirectory.h"
 
+#include <gtest/gtest.h>
+
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -269,14 +271,7 @@ public:
     {
         if (windowWidth > 0)
             return true;
-        std::string text;
-        if (FILE* pipe = popen("xdotool search --name '^Tarn$' getwindowgeometry --shell 2>/dev/null", "r"))
-        {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
+        const std::string text = CommandOutput("xdotool search --name '^Tarn$' getwindowgeometry --shell 2>/dev/null");
         int x = 0, y = 0, width = 0, height = 0;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
@@ -356,4 +351,12 @@ private:
     Display* display = nullptr;
     Probe last;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+};
+
+// A test that drives the real client with xdotool, in a run directory of its own.
+class ClientWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(XdotoolInstalled()) << "xdotool is not installed (scripts/setup.sh)"; }
+    TestRunDirectory dir;
 };

@@ -1,5 +1,6 @@
 // The client's keyboard and mouse on a virtual display: X events through the device layer into
 // the input, driven by xdotool.
+#include "ChildProcess.h"
 #include "TestRunDirectory.h"
 
 #include "app/Game.h"
@@ -28,7 +29,7 @@ class InputWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed (scripts/setup.sh)";
+        ASSERT_TRUE(XdotoolInstalled()) << "xdotool is not installed (scripts/setup.sh)";
         game.reset(new CGame());
         game->windowSystem = &ClientWindowSystem();
         ASSERT_TRUE(game->Setup(false));
@@ -66,18 +67,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::string PointerLocation() const
-    {
-        std::string text;
-        if (FILE* pipe = popen("xdotool getmouselocation", "r"))
-        {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                text += buffer;
-            pclose(pipe);
-        }
-        return text;
-    }
+    std::string PointerLocation() const { return CommandOutput("xdotool getmouselocation"); }
 
     TestRunDirectory dir;
     std::unique_ptr<CGame> game;

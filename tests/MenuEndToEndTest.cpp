@@ -62,15 +62,7 @@ bool LightMapsWritten(const TestRunDirectory& dir, const std::string& map)
     return false;
 }
 
-class MenuEndToEndTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed (scripts/setup.sh)";
-    }
-    TestRunDirectory dir;
-};
+using MenuEndToEndTest = ClientWindowTest;
 }
 
 // Catches a menu step that the mouse and keyboard cannot take on the real client: a document

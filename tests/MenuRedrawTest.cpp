@@ -72,13 +72,9 @@ std::vector<double> Box(const Probe& p, const std::string& document, const std::
     return ProbeNumbers(p, "documents|" + document + "|elements|" + id + "|box");
 }
 
-class MenuRedrawTest : public ::testing::Test
+class MenuRedrawTest : public ClientWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed (scripts/setup.sh)";
-    }
 
     // Frames the interface was drawn in during the seconds.
     static double DrawnDuring(ClientSession& client, int milliseconds)
@@ -96,8 +92,6 @@ protected:
         EXPECT_TRUE(picture.Load(path)) << path;
         return picture;
     }
-
-    TestRunDirectory dir;
 };
 }
 

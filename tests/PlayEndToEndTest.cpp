@@ -9,19 +9,6 @@
 
 namespace
 {
-// Enters a single-player deathmatch on the map, the light-map question answered "skip".
-const char* const kPlayAutoexec =
-    "import game, rocket\n"
-    "game.CUserInterface.getSingleton().ParseConsoleInput('map dm-firstblood dm')\n"
-    "game.CGame.getSingleton().SetGameState(game.STATE.PLAY)\n"
-    "def answer():\n"
-    "    question = rocket.contexts['main'].GetDocument('lightmaps')\n"
-    "    if question is None:\n"
-    "        rocket.CallLater(answer)\n"
-    "    else:\n"
-    "        question.GetElementById('skip').Click()\n"
-    "rocket.CallLater(answer)\n";
-
 bool InPlay(const Probe& p)
 {
     return ProbeText(p, "gameState") == "PLAY" && ProbeText(p, "loading") == "false" &&
@@ -110,15 +97,7 @@ void ConsoleLine(ClientSession& client, const std::string& line)
     ClientSession::Xdo("key Return");
 }
 
-class PlayEndToEndTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed (scripts/setup.sh)";
-    }
-    TestRunDirectory dir;
-};
+using PlayEndToEndTest = ClientWindowTest;
 }
 
 // Catches a step of play that the keyboard and mouse do not reach through the real window:
@@ -127,7 +106,7 @@ protected:
 // in the settings that "user.cfg" keeps.
 TEST_F(PlayEndToEndTest, SinglePlayerDeathmatch)
 {
-    ClientSession client(dir, kPlayAutoexec, "play_");
+    ClientSession client(dir, DeathmatchAutoexec("skip"), "play_");
     ASSERT_TRUE(client.WaitFor(InPlay, 180)) << client.Output() << client.LastProbe();
     // The keys go to the window under the pointer.
     client.MouseIntoWindow();

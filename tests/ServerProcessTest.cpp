@@ -216,14 +216,7 @@ TEST(ServerProcess, CycleWithoutLoadableMapEndsWithExitCode1)
 
 TEST(ServerProcess, LinksAndLoadsNoDesktopLibrary)
 {
-    std::string linked;
-    if (FILE* ldd = popen((std::string("ldd ") + TARN_SERVER_BINARY).c_str(), "r"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), ldd)) > 0;)
-            linked.append(buffer, n);
-        pclose(ldd);
-    }
+    const std::string linked = CommandOutput(std::string("ldd ") + TARN_SERVER_BINARY);
     ASSERT_NE(linked.find("libOgreMain"), std::string::npos) << linked;
     EXPECT_EQ(DesktopLibrariesIn(linked), std::vector<std::string>()) << linked;
 
