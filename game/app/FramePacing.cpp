@@ -5,6 +5,7 @@
 #include "app/WindowSystem.h"
 #include "presentation/Input.h"
 #include "presentation/RocketInterface.h"
+#include "presentation/ScreenStamp.h"
 
 #include <OgreCamera.h>
 #include <OgreCompositorChain.h>
@@ -29,25 +30,6 @@ const float kDefaultRefreshRate = 60.0f;
 // Frames per second of a window that is hidden or has lost the focus; the physics steps of a
 // frame (at most 8 of 15 ms) still cover the time between two.
 const float kBackgroundFrameRate = 10.0f;
-
-// A 64-bit FNV-1a fold of what a frame shows.
-class ScreenStamp
-{
-public:
-    void Bytes(const void* bytes, size_t size)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ p[i]) * 1099511628211ull;
-    }
-    template <typename T> void Value(const T& v) { Bytes(&v, sizeof v); }
-    void Text(const std::string& text)
-    {
-        Value(text.size());
-        Bytes(text.data(), text.size());
-    }
-    unsigned long long value = 14695981039346656037ull;
-};
 
 // An overlay element as drawn: place, size, caption, colour and material, then its children.
 void StampOverlayElement(ScreenStamp& stamp, Ogre::OverlayElement* element)

@@ -128,22 +128,14 @@ void RenderInterfaceOgre3D::PrepareUiRenderState(Ogre::SceneManager* manager, un
 void RenderInterfaceOgre3D::BeginStamp()
 {
     stamping = true;
-    stamp = Stamp();
-    stamp.value = 14695981039346656037ull;
+    fold = ScreenStamp();
+    liveTexture = false;
 }
 
 RenderInterfaceOgre3D::Stamp RenderInterfaceOgre3D::EndStamp()
 {
     stamping = false;
-    return stamp;
-}
-
-void RenderInterfaceOgre3D::StampBytes(const void* bytes, size_t size)
-{
-    // FNV-1a, 64 bits.
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        stamp.value = (stamp.value ^ p[i]) * 1099511628211ull;
+    return Stamp{fold.value, liveTexture};
 }
 
 void RenderInterfaceOgre3D::RenderGeometry(ui::Vertex* vertices, int numVertices, int* indices, int numIndices,
@@ -153,23 +145,23 @@ void RenderInterfaceOgre3D::RenderGeometry(ui::Vertex* vertices, int numVertices
     {
         if (!vertices || !indices || numVertices <= 0 || numIndices <= 0)
             return;
-        StampValue('g');
+        fold.Value('g');
         for (int i = 0; i < numVertices; ++i)
         {
             const ui::Vertex& v = vertices[i];
             const float values[4] = {v.position.x, v.position.y, v.texCoord.x, v.texCoord.y};
             const unsigned char colour[4] = {v.colour.red, v.colour.green, v.colour.blue, v.colour.alpha};
-            StampBytes(values, sizeof values);
-            StampBytes(colour, sizeof colour);
+            fold.Bytes(values, sizeof values);
+            fold.Bytes(colour, sizeof colour);
         }
-        StampBytes(indices, size_t(numIndices) * sizeof(int));
+        fold.Bytes(indices, size_t(numIndices) * sizeof(int));
         // The texture by its engine name: a handle's address may be reused by another.
         const Ogre::TexturePtr* texturePtr = reinterpret_cast<const Ogre::TexturePtr*>(texture);
         const std::string name = texturePtr && *texturePtr ? (*texturePtr)->getName() : std::string();
-        StampBytes(name.data(), name.size());
-        StampValue(translation.x);
-        StampValue(translation.y);
-        stamp.liveTexture = stamp.liveTexture || IsLiveTexture(texture);
+        fold.Bytes(name.data(), name.size());
+        fold.Value(translation.x);
+        fold.Value(translation.y);
+        liveTexture = liveTexture || IsLiveTexture(texture);
         return;
     }
     const ui::CompiledGeometryHandle geometry = CompileGeometry(vertices, numVertices, indices, numIndices, texture);
@@ -232,11 +224,11 @@ void RenderInterfaceOgre3D::RenderCompiledGeometry(ui::CompiledGeometryHandle ha
     {
         if (!geometry)
             return;
-        StampValue('c');
-        StampValue(geometry->serial);
-        StampValue(translation.x);
-        StampValue(translation.y);
-        stamp.liveTexture = stamp.liveTexture || geometry->liveTexture;
+        fold.Value('c');
+        fold.Value(geometry->serial);
+        fold.Value(translation.x);
+        fold.Value(translation.y);
+        liveTexture = liveTexture || geometry->liveTexture;
         return;
     }
     if (!geometry || !sceneManager)
@@ -274,12 +266,12 @@ void RenderInterfaceOgre3D::ApplyScissor()
 {
     if (stamping)
     {
-        StampValue('s');
-        StampValue(scissorEnabled);
-        StampValue(scissorLeft);
-        StampValue(scissorTop);
-        StampValue(scissorRight);
-        StampValue(scissorBottom);
+        fold.Value('s');
+        fold.Value(scissorEnabled);
+        fold.Value(scissorLeft);
+        fold.Value(scissorTop);
+        fold.Value(scissorRight);
+        fold.Value(scissorBottom);
         return;
     }
     if (renderSystem)

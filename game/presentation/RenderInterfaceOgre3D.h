@@ -2,6 +2,7 @@
 // texture manager, drawn in the 2-D state of two prepared passes.
 #pragma once
 
+#include "presentation/ScreenStamp.h"
 #include "ui/Core.h"
 
 #include <OgreCommon.h>
@@ -69,8 +70,6 @@ public:
 private:
     struct CompiledGeometry;
     void ApplyScissor();
-    void StampBytes(const void* bytes, size_t size);
-    template <typename T> void StampValue(const T& value) { StampBytes(&value, sizeof value); }
 
     Ogre::RenderSystem* renderSystem = nullptr;
     Ogre::SceneManager* sceneManager = nullptr;
@@ -84,5 +83,6 @@ private:
     int generatedTextures = 0;
     unsigned long long nextGeometrySerial = 1;
     bool stamping = false;
-    Stamp stamp;
+    ScreenStamp fold;            // of the draws since BeginStamp
+    bool liveTexture = false;    // of the draws since BeginStamp
 };
