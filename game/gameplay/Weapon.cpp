@@ -510,8 +510,7 @@ void CWeapon::UpdateAmmoStatus()
         {
             // The panel fits the caption as the coloured text area lays it out; before the
             // first frame (no viewport size yet) the text's own width stands in.
-            const auto* coloured = dynamic_cast<const ColourCodeTextArea*>(text);
-            const float captionWidth = coloured ? coloured->GetTextWidth() : 0.0f;
+            const float captionWidth = ColourCodeTextArea::GetTextWidth(text);
             const float width = (captionWidth > 0 ? captionWidth : text->getWidth()) + 70;
             panel->setWidth(width);
             panel->setLeft(-(width + 15));

@@ -114,6 +114,12 @@ void ColourCodeTextArea::updateColours()
     }
 }
 
+float ColourCodeTextArea::GetTextWidth(const Ogre::OverlayElement* element)
+{
+    const auto* coloured = dynamic_cast<const ColourCodeTextArea*>(element);
+    return coloured ? coloured->GetTextWidth() : 0.0f;
+}
+
 float ColourCodeTextArea::GetTextWidth() const
 {
     const Ogre::OverlayManager& overlays = Ogre::OverlayManager::getSingleton();

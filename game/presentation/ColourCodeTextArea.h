@@ -21,6 +21,8 @@ public:
 
     // Width in pixels of the caption's first line, as the text area lays it out.
     float GetTextWidth() const;
+    // The same of any overlay element: 0 for one that is no coloured text area.
+    static float GetTextWidth(const Ogre::OverlayElement* element);
 
     // The colour index of each character the text area draws a quad for, in caption order.
     const std::vector<int>& GetColourIndices() const { return colourIndices; }

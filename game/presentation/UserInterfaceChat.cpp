@@ -329,8 +329,7 @@ void CUserInterface::LayoutChat()
     {
         const std::string name = std::string(kChatPanel) + "/" + std::to_string(i);
         Ogre::OverlayElement* line = CreateChatLine(name + "/Text", chatLayout[i].caption);
-        const auto* coloured = dynamic_cast<const ColourCodeTextArea*>(line);
-        const float measured = coloured ? coloured->GetTextWidth() : 0.0f;
+        const float measured = ColourCodeTextArea::GetTextWidth(line);
         const float textWidth = measured > 0 ? std::min(measured, widest) : widest;
         Ogre::OverlayContainer* backdrop = CreateChatBackdrop(name);
         backdrop->setPosition(kChatTextLeft - kChatBackdropPadding, chatLayout[i].top - kChatBackdropAbove);
