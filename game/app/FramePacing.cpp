@@ -100,18 +100,20 @@ bool HasCompositorOn(Ogre::Viewport* viewport)
 
 void CGame::PresentFrame()
 {
-    if (dedicated || !renderWindow || !rocketInterface || !sceneManager)
+    // A game or its loading changes the picture every frame: drawn without stamping it first,
+    // and the next menu frame is drawn whatever its stamp.
+    if (dedicated || !renderWindow || !rocketInterface || !sceneManager || gameState != MAIN_MENU || IsLoading())
     {
         RenderFrame();
+        drawnOnce = false;
         return;
     }
     rocketInterface->PrepareFrame();
     Ogre::Viewport* viewport = renderWindow->getNumViewports() > 0 ? renderWindow->getViewport(0) : nullptr;
-    // A game, its loading, a preview drawn into the interface, anything in the scene or a
-    // compositor may change the picture without a trace here: drawn every frame.
-    const bool live = gameState != MAIN_MENU || IsLoading() || rocketInterface->IsFrameLive() ||
-                      renderWindow->getNumViewports() != 1 || HasCompositorOn(viewport) ||
-                      ShowsObjects(sceneManager->getRootSceneNode());
+    // A preview drawn into the interface, anything in the scene or a compositor may change the
+    // picture without a trace here: drawn every frame.
+    const bool live = rocketInterface->IsFrameLive() || renderWindow->getNumViewports() != 1 ||
+                      HasCompositorOn(viewport) || ShowsObjects(sceneManager->getRootSceneNode());
     ScreenStamp stamp;
     stamp.Value(rocketInterface->GetFrameStamp());
     StampOverlays(stamp);
